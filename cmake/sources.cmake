@@ -1,16 +1,12 @@
-# Sources of the system, in link order.
+# Sources of the system.  Engine and framework files carry no registration,
+# so their order does not matter.
+file(GLOB NAND_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/core/*.cpp)
+list(SORT NAND_CORE_SOURCES)
 
-set(NAND_CORE_SOURCES
-  core/LM_Phapi.cpp
-  core/KSAlgorithm.cpp
-  core/DeviceDef.cpp
-  core/StdNand.cpp
-  core/lm_main.cpp
-)
+file(GLOB NAND_BBM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bbm/*.cpp)
+list(SORT NAND_BBM_SOURCES)
 
-set(NAND_BBM_SOURCES
-)
-
-# One file per registered scheme, in the registry's order.
+# One file per registered scheme, in the registry's order: they register
+# from static initialisers, which run in link order.
 set(NAND_SCHEME_SOURCES
 )
