@@ -10,25 +10,9 @@
 #include "codes/Crc32Lsb.h"
 #include "codes/Hamming256Word.h"
 #include "codes/SwapBuff.h"
+#include "reference_codes.h"
 
 namespace {
-
-// The 24-bit sector code straight from its definition: every data bit at
-// its 12-bit address feeds P0 or P1 of each address bit.
-std::uint32_t SectorCodeByDefinition(const std::uint16_t words[256])
-{
-    unsigned p0[12] = {}, p1[12] = {};
-    for (unsigned m = 0; m < 256; ++m)
-        for (unsigned k = 0; k < 16; ++k) {
-            unsigned bit = (words[m] >> k) & 1u;
-            unsigned a = 16 * m + k;
-            for (unsigned t = 0; t < 12; ++t) ((a >> t) & 1u ? p1 : p0)[t] ^= bit;
-        }
-    std::uint32_t code = 0;
-    for (unsigned u = 0; u < 8; ++u) code |= (p0[4 + u] << (2 * u)) | (p1[4 + u] << (2 * u + 1));
-    for (unsigned t = 0; t < 4; ++t) code |= (p0[t] << (16 + 2 * t)) | (p1[t] << (17 + 2 * t));
-    return ~code & 0xFFFFFFu;
-}
 
 std::vector<std::uint16_t> WordsOf(const std::vector<std::uint8_t>& bytes)
 {
@@ -52,7 +36,7 @@ TEST(DpsSectorCode, MatchesTheBitwiseDefinitionOnRandomSectors)
     for (int round = 0; round < 40; ++round) {
         std::vector<std::uint16_t> w(256);
         for (auto& x : w) x = static_cast<std::uint16_t>(rng());
-        EXPECT_EQ(make_ecc_256word(w.data()), SectorCodeByDefinition(w.data())) << "round " << round;
+        EXPECT_EQ(make_ecc_256word(w.data()), reference::SectorCodeOfWords(w.data())) << "round " << round;
     }
 }
 
@@ -75,52 +59,18 @@ TEST(DpsSectorCode, OneFlippedBitFlipsExactlyOneBitOfEveryParityPair)
     }
 }
 
-// The textbook form: polynomial 0x00011021 taken most significant bit first
-// over bit-reversed input bytes, register 0x80000000, the result reversed.
-std::uint32_t Reverse32(std::uint32_t v)
-{
-    std::uint32_t r = 0;
-    for (int i = 0; i < 32; ++i) r |= ((v >> i) & 1u) << (31 - i);
-    return r;
-}
-
-std::uint32_t CrcMsbFirstReflected(const std::uint8_t* data, std::size_t length)
-{
-    std::uint32_t r = 0x80000000u;
-    for (std::size_t i = 0; i < length; ++i) {
-        std::uint8_t reflected = 0;
-        for (int k = 0; k < 8; ++k) reflected = static_cast<std::uint8_t>(reflected | (((data[i] >> k) & 1) << (7 - k)));
-        r ^= static_cast<std::uint32_t>(reflected) << 24;
-        for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x00011021u : r << 1;
-    }
-    return Reverse32(r);
-}
-
 TEST(HccCheckWord, CheckValueAndTheTextbookForm)
 {
     const char* nine = "123456789";
     const auto* digits = reinterpret_cast<const std::uint8_t*>(nine);
     EXPECT_EQ(Crc32LsbFirst(digits, 9, 0x84088000u, 1), 0x04FC6C0Au);
-    EXPECT_EQ(CrcMsbFirstReflected(digits, 9), 0x04FC6C0Au);
+    EXPECT_EQ(reference::CrcPoly11021Reflected(digits, 9), 0x04FC6C0Au);
 
     std::mt19937 rng(166);
     std::vector<std::uint8_t> page(2040);
     for (auto& b : page) b = static_cast<std::uint8_t>(rng());
-    EXPECT_EQ(Crc32LsbFirst(page.data(), 2040, 0x84088000u, 1), CrcMsbFirstReflected(page.data(), 2040));
+    EXPECT_EQ(Crc32LsbFirst(page.data(), 2040, 0x84088000u, 1), reference::CrcPoly11021Reflected(page.data(), 2040));
     EXPECT_EQ(Crc32LsbFirst(page.data(), 0, 0x84088000u, 1), 1u);
-}
-
-// Below bit 65536 the term of bit n is n in the upper half and 0xFFFF - n
-// in the lower half.
-std::uint32_t PositionCodeByHalves(const std::vector<std::uint8_t>& data)
-{
-    std::uint32_t upper = 0, lower = 0;
-    for (std::uint32_t n = 0; n < 8 * data.size(); ++n)
-        if ((data[n / 8] >> (n % 8)) & 1) {
-            upper ^= n;
-            lower ^= 0xFFFFu - n;
-        }
-    return (upper << 16) | (lower & 0xFFFFu);
 }
 
 TEST(HccPositionCode, PublishedValuesAndTheHalvesForm)
@@ -133,7 +83,7 @@ TEST(HccPositionCode, PublishedValuesAndTheHalvesForm)
     std::mt19937 rng(2052);
     std::vector<std::uint8_t> page(2048);
     for (auto& b : page) b = static_cast<std::uint8_t>(rng());
-    EXPECT_EQ(PositionCode32(page.data(), 2048), PositionCodeByHalves(page));
+    EXPECT_EQ(PositionCode32(page.data(), 2048), reference::PositionCodeByHalves(page.data(), page.size()));
 }
 
 TEST(PairSwap, SwapsEveryWordAndLeavesAnOddTailAlone)
