@@ -466,3 +466,23 @@ void BadBlockMgrDeleteForEngine(BadBlockMgr* scheme)
 {
     if (scheme) scheme->DeleteObj();
 }
+
+BadBlockMgr* BadBlockMgrReadyForEngine(BadBlockMgr* kept, BadBlockMgr::BB_SCHEME_PARAMS* params, const char* key,
+                                       std::uint32_t* mark_offset)
+{
+    BadBlockMgr::GetAllBBSchemes();
+    if (kept) {
+        *mark_offset = kept->GetBadBlockMarkOffset();
+        return kept;
+    }
+    BadBlockMgr* scheme = BadBlockMgr::Construct(params, key);
+    *mark_offset = scheme->GetBadBlockMarkOffset();
+    try {
+        scheme->Initialize();
+    } catch (...) {
+        scheme->DeleteObj();
+        throw;
+    }
+    scheme->NewImageDataNotify();
+    return scheme;
+}

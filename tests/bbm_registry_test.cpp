@@ -294,3 +294,53 @@ TEST_F(Registry, EveryRegisteredSchemeFitsThePoolAfterTheEngine)
 }
 
 }  // namespace
+
+namespace {
+
+using bbmtest::SchemeTest;
+
+TEST_F(SchemeTest, TheEnginesSchemeIsBuiltOnceAndKeptAcrossInitializeCalls)
+{
+    p.Host().SetValue("Bad block handling type", 0);
+    p.Host().SetValue("Bad Block Marker Offset", 1);
+    std::uint32_t offset = 0;
+    BadBlockMgr* s = BadBlockMgrReadyForEngine(nullptr, &params, nullptr, &offset);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(offset, 48u);
+    EXPECT_EQ(s->m_initialized, 1u);
+    {
+        BadBlockMgr::BadBlkTable* list = s->m_blk_bad_list[0];
+        ose::ConsoleClear();
+        offset = 0;
+        EXPECT_EQ(BadBlockMgrReadyForEngine(s, &params, nullptr, &offset), s);
+        EXPECT_EQ(offset, 48u);  // asked again: "None"'s mark position survives
+        EXPECT_EQ(s->m_blk_bad_list[0], list);  // its Initialize did not run again
+        EXPECT_EQ(ose::ConsoleText().find("_BB_DEBUG"), std::string::npos);
+        EXPECT_EQ(ose::ConsoleText().rfind("Registered Bad Blocking schemes are:\n", 0), 0u);
+    }
+    EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 1);
+    EXPECT_EQ(p.Host().EventLog(), std::vector<std::string>{"Bad blocking scheme = None"});
+    BadBlockMgrDeleteForEngine(s);
+    BadBlockMgrDeleteForEngine(nullptr);
+}
+
+TEST_F(SchemeTest, ASchemeWhoseInitializeRaisesIsDestroyedSoTheNextStartsClean)
+{
+    p.Host().SetValue("Bad block handling type", 1);
+    p.Host().SetValue("Required good block area: Start block", 1020);
+    p.Host().SetValue("Required good block area: Number of blocks", 10);
+    std::uint32_t offset = 7;
+    ose::ConsoleClear();
+    sim::HostException e = Raised([&] { BadBlockMgrReadyForEngine(nullptr, &params, nullptr, &offset); });
+    EXPECT_EQ(e.message, "NeededGoodBlock area exceeds device size.");
+    EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 0);
+    EXPECT_NE(ose::ConsoleText().find("BBMgr_Skip: dtor\nBadBlockMgr: dtor\n"), std::string::npos);
+
+    p.Host().SetValue("Required good block area: Number of blocks", 4);
+    BadBlockMgr* s = BadBlockMgrReadyForEngine(nullptr, &params, nullptr, &offset);
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 1);
+    BadBlockMgrDeleteForEngine(s);
+}
+
+}  // namespace
