@@ -482,3 +482,8 @@ BadBlockMgr* BadBlockMgrReadyForEngine(BadBlockMgr* kept, BadBlockMgr::BB_SCHEME
     scheme->NewImageDataNotify();
     return scheme;
 }
+
+std::uint8_t BadBlockMgrQueryExpOnChipECCStateForEngine(BadBlockMgr* scheme, int block)
+{
+    return scheme ? scheme->QueryExpOnChipECCState(block) : 0;
+}

@@ -382,6 +382,8 @@ protected:
 // Destroys the engine's scheme (null is ignored); the engine knows the class
 // only by name.
 void BadBlockMgrDeleteForEngine(BadBlockMgr* scheme);
+// The scheme's QueryExpOnChipECCState(block); 0 without a scheme.
+std::uint8_t BadBlockMgrQueryExpOnChipECCStateForEngine(BadBlockMgr* scheme, int block);
 
 // The engine's scheme at its Initialize.  The scheme is built once and kept:
 // with `kept` null this lists the registry, builds the selected scheme, asks
