@@ -56,7 +56,15 @@ public:
         }
         scheme->ReportBackBadBlock(table.data());
         scheme->PostBadBlockInfo();
+        checks_from = Host().EventLog().size();
         return scheme->BadBlocksReadNotify();
+    }
+
+    // What the last power-up's BadBlocksReadNotify posted.
+    std::vector<std::string> ChecksLog()
+    {
+        const auto& log = Host().EventLog();
+        return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(checks_from), log.end());
     }
 
     Phys Translate(std::uint32_t logical)
@@ -120,6 +128,7 @@ public:
     BadBlockMgr* scheme = nullptr;
     std::vector<std::uint8_t> image;
     std::uint32_t image_first = 0;
+    std::size_t checks_from = 0;
     ImagePageInfo window{};
 };
 
