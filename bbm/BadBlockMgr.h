@@ -388,7 +388,7 @@ std::uint8_t BadBlockMgrQueryExpOnChipECCStateForEngine(BadBlockMgr* scheme, int
 // The engine's scheme at its Initialize.  The scheme is built once and kept:
 // with `kept` null this lists the registry, builds the selected scheme, asks
 // its mark offset, runs its Initialize and NewImageDataNotify; a scheme whose
-// Initialize raises is destroyed before the error goes on, so the next
+// Initialize (or NewImageDataNotify) raises is destroyed before the error goes on, so the next
 // Initialize starts clean.  With a kept scheme only its mark offset is asked
 // again (its lists are not allocated a second time).  *mark_offset receives
 // GetBadBlockMarkOffset's answer (0 = keep the engine's own mark position).
