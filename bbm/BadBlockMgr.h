@@ -385,13 +385,14 @@ void BadBlockMgrDeleteForEngine(BadBlockMgr* scheme);
 // The scheme's QueryExpOnChipECCState(block); 0 without a scheme.
 std::uint8_t BadBlockMgrQueryExpOnChipECCStateForEngine(BadBlockMgr* scheme, int block);
 
-// The engine's scheme at its Initialize.  The scheme is built once and kept:
-// with `kept` null this lists the registry, builds the selected scheme, asks
-// its mark offset, runs its Initialize and NewImageDataNotify; a scheme whose
-// Initialize raises is destroyed before the error goes on, so the next
-// Initialize starts clean.  With a kept scheme only its mark offset is asked
-// again (its lists are not allocated a second time).  *mark_offset receives
-// GetBadBlockMarkOffset's answer (0 = keep the engine's own mark position).
+// The engine's scheme at its Initialize: lists the registry, then builds
+// the scheme once and keeps it.  With `kept` null it builds the selected
+// scheme, asks its mark offset and runs its Initialize and
+// NewImageDataNotify; a scheme that raises in either is destroyed before the
+// error goes on, so the next Initialize starts clean.  With a kept scheme
+// only its mark offset is asked again (its lists are not allocated a second
+// time).  *mark_offset receives GetBadBlockMarkOffset's answer (0 = keep the
+// engine's own mark position).
 BadBlockMgr* BadBlockMgrReadyForEngine(BadBlockMgr* kept, BadBlockMgr::BB_SCHEME_PARAMS* params, const char* key,
                                        std::uint32_t* mark_offset);
 

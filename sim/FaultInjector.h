@@ -88,6 +88,8 @@ private:
         bool used = false;        // one-shot, used by the current ID command
         std::vector<std::uint8_t> bytes;
     };
+    Fault& Plant(Kind kind, Persistence p, std::uint32_t block, std::uint32_t page, std::uint32_t column,
+                 std::uint8_t value);
     bool IdFaultLive(Fault& f) const;
     void Use(std::size_t index);
 

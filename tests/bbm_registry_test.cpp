@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "bbm_fixture.h"
+#include "sim_fixture.h"
 
 namespace {
 
@@ -261,14 +262,17 @@ TEST_F(Registry, ACompositeSchemeFindsNamesAndBuildsSchemesByID)
     EXPECT_EQ(untouched, first);
 }
 
-TEST_F(Registry, EveryRegisteredSchemeFitsThePoolAfterTheEngine)
+TEST(SchemePool, EveryRegisteredSchemeFitsThePoolAfterTheEngineAndTheHardwareObject)
 {
-    // The engine object comes first, as after the host's handshake.  On the
-    // 32-bit target the pool is the real 14336 bytes.
-    p.LoadModule();
-    ASSERT_NE(p.Handshake(), nullptr);
-    const int engine_blocks = LM_Phapi::PoolBlocksInUse();
-    ASSERT_GE(engine_blocks, 1);
+    // The engine object from the handshake, then the hardware object, as
+    // Initialize leaves them.  On the 32-bit target the pool is the real
+    // 14336 bytes.
+    SimBench bench;
+    ASSERT_NE(bench.Nand(), nullptr);
+    bench.AttachHardware();
+    const int below = LM_Phapi::PoolBlocksInUse();
+    ASSERT_GE(below, 2);
+    BadBlockMgr::BB_SCHEME_PARAMS params = bbmtest::DeviceParams(&bench.Host());
     int built = 0;
     for (std::uint32_t id : kPublishedOrder) {
         BadBlockMgr::BBQueryFunc query = nullptr;
@@ -280,17 +284,15 @@ TEST_F(Registry, EveryRegisteredSchemeFitsThePoolAfterTheEngine)
             // A scheme may refuse to be built without settings of its own,
             // but never for want of pool room.
             EXPECT_NE(e.code, 31u) << "ID " << id << ": " << e.message;
-            EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), engine_blocks) << "ID " << id;
+            EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), below) << "ID " << id;
             continue;
         }
         ++built;
         EXPECT_LE(LM_Phapi::PoolBlocksInUse(), kPoolMaxBlocks);
         s->DeleteObj();
-        EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), engine_blocks) << "ID " << id;
+        EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), below) << "ID " << id;
     }
     EXPECT_GE(built, 4);
-    ASSERT_TRUE(p.Destroy());
-    EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 0);
 }
 
 }  // namespace
