@@ -4,8 +4,8 @@
 // its "IFBS" block, and a socket on which either is bad fails.
 #include <cstdio>
 
-#include "BadBlockMgr.h"
 #include "SchemeHeap.h"
+#include "SkipRules.h"
 #include "codes/SwapBuff.h"
 #include "ose.h"
 
@@ -17,14 +17,17 @@ constexpr std::uint32_t kMarkTableEntries = 9;
 
 }  // namespace
 
-class BBMgr_EMP_SDKR2A : public BadBlockMgr {
+class BBMgr_EMP_SDKR2A : public BBMgr_SkipRules {
 public:
-    using BadBlockMgr::BadBlockMgr;
+    using BBMgr_SkipRules::BBMgr_SkipRules;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_EMP_SDKR2A>(params); }
 
     void Initialize() override;
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
-    std::uint32_t NumBlocksProgGet() override;
+    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
+    {
+        SkipTranslateEverySocket(logical, phys, 0, kFile);
+    }
+    std::uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
     std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     int BadBlocksReadNotify() override;
     int HasSpecialBBmark() override { return 1; }
@@ -57,20 +60,6 @@ BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A()
     auto* bytes = reinterpret_cast<std::uint8_t*>(m_pSpecialBBMark);
     HostBufferGiveBack(m_flashapi_p, bytes);
     m_pSpecialBBMark = nullptr;
-}
-
-void BBMgr_EMP_SDKR2A::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
-{
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        phys[i] = SkipTranslate(i, logical, 0);
-        if (phys[i] >= m_dev_blocks) Raise(40, __LINE__, kFile, nullptr);
-    }
-}
-
-std::uint32_t BBMgr_EMP_SDKR2A::NumBlocksProgGet()
-{
-    std::uint32_t room = m_dev_blocks - m_blk_bad_max;
-    return m_image_blocks < room ? m_image_blocks : room;
 }
 
 int BBMgr_EMP_SDKR2A::BadBlocksReadNotify()

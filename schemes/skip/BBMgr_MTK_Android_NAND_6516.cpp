@@ -106,7 +106,7 @@ void BBMgr_MTK6516::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[
         return;
     }
     // The mark block is the device's last block whatever its state.
-    for (std::uint32_t i = 0; i < 4; ++i) phys[i] = IsUnmapped(i) ? 0xFFFFFFFFu : m_dev_blocks - 1;
+    for (std::uint32_t i = 0; i < 4; ++i) phys[i] = IsUnmapped(i) ? kUnmapped : m_dev_blocks - 1;
 }
 
 void BBMgr_MTK6516::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],

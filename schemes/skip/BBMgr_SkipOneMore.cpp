@@ -14,7 +14,7 @@ void BBMgr_SkipOneMore::BlockNumTranslate(std::uint32_t logical, std::uint32_t p
 {
     for (std::uint32_t i = 0; i < 4; ++i) {
         if (IsUnmapped(i)) {
-            phys[i] = 0xFFFFFFFFu;
+            phys[i] = kUnmapped;
             continue;
         }
         phys[i] = SkipTranslate(i, logical, start);

@@ -13,9 +13,9 @@
 //   528 s + 518   sector s code, 3 bytes  bits 0..7, 8..15, 16..23
 #include <cstring>
 
-#include "BadBlockMgr.h"
 #include "LittleEndian.h"
 #include "SchemeHeap.h"
+#include "SkipRules.h"
 #include "codes/Hamming256Word.h"
 #include "ose.h"
 
@@ -36,14 +36,14 @@ std::uint32_t EntryOffset(std::uint32_t j) { return j < 9 ? 104 + 48 * j : 120 +
 
 }  // namespace
 
-class BBMgr_Skip_DPS : public BadBlockMgr {
+class BBMgr_Skip_DPS : public BBMgr_SkipRules {
 public:
-    using BadBlockMgr::BadBlockMgr;
+    using BBMgr_SkipRules::BBMgr_SkipRules;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_DPS>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override { BlockNumTranslate(logical, phys, 0); }
-    std::uint32_t NumBlocksProgGet() override;
+    std::uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
     // The four DPS blocks are not read back.
     std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet() - kDpsBlocks; }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
@@ -90,21 +90,14 @@ BBMgr_Skip_DPS::~BBMgr_Skip_DPS()
     m_pSpecialBBMark = nullptr;
 }
 
-std::uint32_t BBMgr_Skip_DPS::NumBlocksProgGet()
-{
-    std::uint32_t room = m_dev_blocks - m_blk_bad_max;
-    return m_image_blocks < room ? m_image_blocks : room;
-}
-
 void BBMgr_Skip_DPS::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
 {
+    if (!IsDpsBlock(logical)) {
+        SkipTranslateEverySocket(logical, phys, start, kFile);
+        return;
+    }
     const std::uint32_t n = NumBlocksProgGet();
     for (std::uint32_t i = 0; i < 4; ++i) {
-        if (!IsDpsBlock(logical)) {
-            phys[i] = SkipTranslate(i, logical, start);
-            if (phys[i] >= m_dev_blocks) Raise(40, __LINE__, kFile, nullptr);
-            continue;
-        }
         // Counted down from the device's top past the socket's highest bad
         // blocks: the four DPS blocks take the four highest good blocks.
         phys[i] = m_dev_blocks - (n - logical);
