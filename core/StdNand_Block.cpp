@@ -167,9 +167,9 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& window, std::uint32_t b, std::uint32
         bool read_failed;
         if (m_devparms_p->flags_3 & 0x40000000) {
             cpu::InterruptGuard masked;
-            read_failed = ReadPageSetup(b, dieRelative, p, true) != 0;
+            read_failed = PageReadStd(b, dieRelative, p) != 0;
         } else {
-            read_failed = ReadPageSetup(b, dieRelative, p, true) != 0;
+            read_failed = PageReadStd(b, dieRelative, p) != 0;
         }
         if (read_failed)
             result = 2;

@@ -6,8 +6,6 @@
 #include "StdNand.h"
 #include "ose.h"
 
-std::uint32_t StdNand::DieCount() const { return ((m_devparms_p->flags_3 >> 8) & 0xF) + 1; }
-
 bool StdNand::UseStdPath() const
 {
     return (m_devparms_p->flags_3 & 0x4) || !m_nandapi_p->SpeedUpInstalled();

@@ -45,7 +45,7 @@ int StdNand::Read(ImagePageInfo& window)
                     continue;
                 }
                 host->ReadPageNotify(1);
-                bool read_failed = ReadPageSetup(b, die_relative, p, true) != 0;
+                bool read_failed = PageReadStd(b, die_relative, p) != 0;
                 host->ReadPageNotify(2);
                 if (read_failed) {
                     result = 12;

@@ -135,7 +135,7 @@ int StdNand::BlankCheck_Std()
         for (std::uint32_t d = 0; result == 0 && d < DieCount(); ++d) {
             if (!CheckDieExist(d, die_index) || !SwitchToDie(d, die_index)) continue;
             for (std::uint32_t p = 0; result == 0 && p < m_PagesPerBlk; ++p) {
-                if (ReadPageSetup(b, die_relative, p, false) != 0) {
+                if (PageReadStd(b, die_relative, p) != 0) {
                     result = 3;
                     break;
                 }

@@ -56,8 +56,9 @@ TEST(ProgramJob, SkipPlacesTheImageAroundEachSocketsOwnBadBlocks)
             used.insert(b);
             EXPECT_TRUE(BlockHolds(bench, s, b, image, l));
         }
-        for (std::uint32_t b = 0; b < 12; ++b)
+        for (std::uint32_t b = 0; b < 12; ++b) {
             if (!used.count(b) && !bad[s].count(b)) EXPECT_TRUE(BlockBlank(bench, s, b));
+        }
         for (std::uint32_t b : bad[s]) EXPECT_EQ(bench.Spare(s, b, 0)[0], 0x00) << "mark of DUT " << s << " block " << b;
     }
 
