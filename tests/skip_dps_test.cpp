@@ -2,8 +2,11 @@
 // blocks, and the DPS record of their first pages patched per socket.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "reference_codes.h"
 #include "scheme_on_host.h"
+#include "skip_family2_e2e.h"
 
 namespace {
 
@@ -173,6 +176,81 @@ TEST(SkipDps, HeapFailuresAndANonByteBusRaise553AndTheDestructorFreesAll)
     EXPECT_GT(s.Host().LiveAllocations(), 0u);
     EXPECT_EQ(s.Destroy(), "BBMgr_Skip_DPS: dtor\nBadBlockMgr: dtor\n");
     EXPECT_EQ(s.Host().LiveAllocations(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Four sockets with their own bad blocks: the four DPS blocks land on each
+// socket's four highest good blocks, their records patched for that socket
+// with sector codes that match the reference code.
+TEST(SkipDpsJob, EachSocketsDpsRecordsArePatchedForItsBadBlocks)
+{
+    SimBench bench;
+    skip2e2e::SelectOnly(bench, 84, {0, 1000, 1001, 1002, 1003});
+    // The scheme's mark is at spare bytes 0 and 53 together; these parts
+    // carry it over the first two spare bytes as well.
+    const std::vector<std::vector<std::uint32_t>> bad = {{}, {1021, 1023}, {3, 500}, {1022}};
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t b : bad[s]) {
+            bench.PlantBadBlock(s, b);
+            for (std::uint32_t p : {0u, 1u}) {
+                bench.WriteSpare(s, b, p, 1, {0x00});
+                bench.WriteSpare(s, b, p, 53, {0x00});
+            }
+        }
+
+    skip2e2e::ImagePart low(0, 1), top(1000, 4);
+    for (std::uint32_t l = 1000; l < 1004; ++l) {
+        std::uint8_t* rec = top.PageAt(l, 0);
+        PutLe32(rec + 52, 900 + l - 1000);
+        const std::uint32_t entries[16] = {100, 200, 300, 400, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 1023};
+        for (unsigned j = 0; j < 16; ++j) PutLe32(rec + EntryAt(j), entries[j]);
+    }
+
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    for (skip2e2e::ImagePart* part : {&low, &top}) {
+        ImagePageInfo w = part->Window();
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+    EXPECT_EQ(nand->PowerDown(), 0);
+    EXPECT_TRUE(bench.Host().FailReports().empty());
+
+    const std::uint32_t places[4][4] = {
+        {1020, 1021, 1022, 1023}, {1018, 1019, 1020, 1022}, {1020, 1021, 1022, 1023}, {1019, 1020, 1021, 1023}};
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE("DUT " + std::to_string(s));
+        const std::set<std::uint32_t> bad_set(bad[s].begin(), bad[s].end());
+        for (std::uint32_t p = 0; p < 64; ++p)
+            ASSERT_EQ(bench.Page(s, e2::SkipPlace(0, bad_set), p), low.Page(0, p)) << "page " << p;
+        for (std::uint32_t k = 0; k < 4; ++k) {
+            const std::uint32_t l = 1000 + k, phys = places[s][k];
+            const std::vector<std::uint8_t> got = bench.Page(s, phys, 0);
+            std::uint32_t block_number = 900 + k, e1 = 200, e15 = 1023;
+            for (std::uint32_t b : bad[s]) {
+                if (b <= block_number) ++block_number;
+                if (b <= e1) ++e1;
+            }
+            for (auto it = bad[s].rbegin(); it != bad[s].rend(); ++it)
+                if (*it >= e15) --e15;
+            EXPECT_EQ(Le32(&got[52]), block_number) << "block " << phys;
+            EXPECT_EQ(Le32(&got[68]), bad[s].size()) << "block " << phys;
+            EXPECT_EQ(Le32(&got[EntryAt(1)]), e1) << "block " << phys;
+            EXPECT_EQ(Le32(&got[EntryAt(4)]), 10u) << "block " << phys;  // after the rising run
+            EXPECT_EQ(Le32(&got[EntryAt(15)]), e15) << "block " << phys;
+            for (unsigned sct = 0; sct < 4; ++sct) {
+                const std::uint32_t code = reference::SectorCodeOfBytes(&got[528 * sct]);
+                EXPECT_EQ(got[528 * sct + 518] | got[528 * sct + 519] << 8 | got[528 * sct + 520] << 16,
+                          static_cast<int>(code))
+                    << "block " << phys << " sector " << sct;
+            }
+            for (std::uint32_t p = 1; p < 64; ++p) ASSERT_EQ(bench.Page(s, phys, p), top.Page(l, p)) << "page " << p;
+        }
+    }
 }
 
 }  // namespace

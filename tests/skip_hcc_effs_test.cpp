@@ -2,8 +2,11 @@
 // replaced per socket by the HCC table page of that socket's bad blocks.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "reference_codes.h"
 #include "scheme_on_host.h"
+#include "skip_family2_e2e.h"
 
 namespace {
 
@@ -89,6 +92,42 @@ TEST(SkipHccEffs, ABadBlockLimitWhoseEntriesWouldPassTheMainAreaRaises553)
     s.Host().SetValue("Bad block handling type", 166);
     s.scheme = BadBlockMgr::Construct(&s.params, nullptr);
     scheme_test::ExpectRaise([&] { s.scheme->Initialize(); }, 553, "'BB: max allowed' has bad value");
+}
+
+}  // namespace
+
+namespace {
+
+// Four sockets with their own bad blocks, programmed and verified on the
+// standard path: each socket's block for logical block 0 ends in its own
+// table page, every other page holds the image.
+TEST(SkipHccEffsJob, EverySocketCarriesItsOwnTablePageInTheLastPageOfLogicalBlockZero)
+{
+    SimBench bench;
+    skip2e2e::SelectOnly(bench, 166, {0, 1});
+    const std::vector<std::vector<std::uint32_t>> bad = {{}, {5, 700}, {1}, {2, 3}};
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    skip2e2e::ImagePart image(0, 2);
+
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    ImagePageInfo w = image.Window();
+    EXPECT_EQ(nand->Program(w), 0);
+    EXPECT_EQ(nand->Verify(w), 0);
+    EXPECT_EQ(nand->PowerDown(), 0);
+    EXPECT_TRUE(bench.Host().FailReports().empty());
+
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE("DUT " + std::to_string(s));
+        std::set<std::uint32_t> bad_set(bad[s].begin(), bad[s].end());
+        const std::uint32_t first = e2::SkipPlace(0, bad_set), second = e2::SkipPlace(1, bad_set);
+        for (std::uint32_t p = 0; p < 63; ++p) ASSERT_EQ(bench.Page(s, first, p), image.Page(0, p)) << "page " << p;
+        std::vector<std::uint16_t> listed(bad[s].begin(), bad[s].end());
+        EXPECT_EQ(bench.Page(s, first, 63), ExpectedTablePage(listed));
+        EXPECT_TRUE(e2::BlockHolds(bench, s, second, std::vector<std::uint8_t>(image.PageAt(0, 0), image.PageAt(0, 0) + 2 * e2::kBlockBytes), 1));
+    }
 }
 
 }  // namespace
