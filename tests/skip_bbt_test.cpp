@@ -2,7 +2,10 @@
 // image from block 1 on.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "scheme_on_host.h"
+#include "skip_family2_e2e.h"
 
 namespace {
 
@@ -126,6 +129,51 @@ TEST(SkipBbt, DestructorPrintsTheSkipLineTwiceAndFreesTheTables)
     s.Build(247);
     EXPECT_EQ(s.Destroy(), "BBMgr_Skip: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
     EXPECT_EQ(s.Host().LiveAllocations(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Four sockets with their own bad blocks: image blocks 0 and 1 land from
+// block 1 on, and physical block 0 of each socket carries its own table.
+TEST(SkipBbtJob, EachSocketsBlockZeroHoldsTheTableOfItsOwnPlacement)
+{
+    SimBench bench;
+    skip2e2e::SelectOnly(bench, 247, {0, 1});
+    const std::vector<std::vector<std::uint32_t>> bad = {{}, {1}, {2, 500}, {1003}};
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    skip2e2e::ImagePart low(0, 2), table_block(1003, 1);
+
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    EXPECT_TRUE(bench.Host().MapSelected(1, 1003));
+    ASSERT_EQ(nand->PowerUp(), 0);
+    for (skip2e2e::ImagePart* part : {&low, &table_block}) {
+        ImagePageInfo w = part->Window();
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+    EXPECT_EQ(nand->PowerDown(), 0);
+    EXPECT_TRUE(bench.Host().FailReports().empty());
+
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE("DUT " + std::to_string(s));
+        const std::set<std::uint32_t> bad_set(bad[s].begin(), bad[s].end());
+        // Logical j sits on the (j + 1)-th good block; the table's own entry is 0.
+        std::vector<std::uint8_t> table(2112, 0xFF);
+        for (std::uint32_t k = 0; k < 1005; ++k) {
+            const std::uint32_t phys = (k == 0 || k == 1004) ? 0 : e2::SkipPlace(k, bad_set);
+            table[2 * k] = static_cast<std::uint8_t>(phys >> 8);
+            table[2 * k + 1] = static_cast<std::uint8_t>(phys);
+        }
+        EXPECT_EQ(bench.Page(s, 0, 0), table);
+        for (std::uint32_t p = 1; p < 64; ++p) EXPECT_TRUE(bench.Blank(s, 0, p)) << "page " << p;
+        for (std::uint32_t l = 0; l < 2; ++l)
+            for (std::uint32_t p = 0; p < 64; ++p)
+                ASSERT_EQ(bench.Page(s, e2::SkipPlace(l + 1, bad_set), p), low.Page(l, p)) << l << "/" << p;
+    }
 }
 
 }  // namespace

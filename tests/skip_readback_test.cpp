@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scheme_on_host.h"
+#include "skip_family2_e2e.h"
 
 namespace {
 
@@ -197,6 +198,52 @@ TEST(ReadBack, MarkStyleBuildsATableAtTheLocationOrRaises)
         s.scheme = BadBlockMgr::Construct(&s.params, nullptr);
         scheme_test::ExpectRaise([&] { s.scheme->Initialize(); }, 553, b.message);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A read job with the range moved: chip blocks 100..102 of the master into
+// image blocks 0..2, the one bad on another socket left out, nothing read
+// beyond the range.
+TEST(ReadBackJob, MovedChipBlocksFillTheImageFromBlockZeroAndBadOnesAreSkipped)
+{
+    SimBench bench;
+    e2::Configure(bench, 140, 0);
+    bench.Host().SetValue("BBM RB: Move Read Blocks", 1);
+    bench.Host().SetValue("BBM RB: Read Chip Blocks From", 100);
+    bench.Host().SetValue("BBM RB: Total Read Blocks", 3);
+    skip2e2e::ImagePart master(100, 3);
+    for (std::uint32_t b = 100; b < 103; ++b)
+        for (std::uint32_t p = 0; p < 64; ++p) bench.WriteBytes(1, b, p, 0, master.Page(b, p));
+    bench.PlantBadBlock(2, 101);  // bad on another socket: left out of the image
+
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    EXPECT_TRUE(bench.Host().FailReports().empty());
+    sim::NandFpga& fpga = bench.Fpga();
+    fpga.SetDutStatus(static_cast<std::uint16_t>((fpga.DutStatus() & ~0x0300u) | (1u << 8)));  // read DUT 1
+
+    std::vector<std::uint8_t> back(4 * static_cast<std::size_t>(e2::kBlockBytes), 0x5A);
+    ImagePageInfo w = e2::Window(back, 0, 4);
+    EXPECT_EQ(nand->Read(w), 0);
+    EXPECT_EQ(nand->PowerDown(), 0);
+
+    auto block_of = [&](std::uint32_t b) {
+        return std::vector<std::uint8_t>(back.begin() + static_cast<std::ptrdiff_t>(b) * e2::kBlockBytes,
+                                         back.begin() + static_cast<std::ptrdiff_t>(b + 1) * e2::kBlockBytes);
+    };
+    auto master_block = [&](std::uint32_t b) {
+        return std::vector<std::uint8_t>(master.PageAt(b, 0), master.PageAt(b, 0) + e2::kBlockBytes);
+    };
+    const std::vector<std::uint8_t> untouched(e2::kBlockBytes, 0x5A);
+    EXPECT_TRUE(block_of(0) == master_block(100));
+    EXPECT_TRUE(block_of(1) == untouched);
+    EXPECT_TRUE(block_of(2) == master_block(102));
+    EXPECT_TRUE(block_of(3) == untouched);
+    EXPECT_TRUE(bench.Host().FailReports().empty());
 }
 
 }  // namespace

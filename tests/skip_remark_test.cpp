@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "scheme_on_host.h"
+#include "skip_family2_e2e.h"
 
 namespace {
 
@@ -206,6 +208,69 @@ TEST(SkipWithReedSolomon, TheExtraBlockIsSkippedLikeAnyOtherAndComesFromTheImage
     EXPECT_EQ(page.mode, BadBlockMgr::DATA_MODE_COMMON);
     EXPECT_EQ(page.data[0], s.ImagePage(99, 63));
     EXPECT_EQ(s.Destroy(), "BBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Four sockets, the last with twenty bad blocks below the mark block: it is
+// failed at power-up and the other three carry the mark block in their last
+// device block, which the scheme's own erase clears again.
+TEST(Mtk6516Job, TheMarkBlockLandsInEachDevicesLastBlockAndIsErasedThroughTheScheme)
+{
+    SimBench bench;
+    skip2e2e::SelectOnly(bench, 238, {0, 1003, 1004});
+    const std::vector<std::vector<std::uint32_t>> bad = {{}, {5}, {7, 300}, {}};
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    for (std::uint32_t b = 10; b < 30; ++b) bench.PlantBadBlock(3, b);
+    skip2e2e::ImagePart low(0, 1), top(1003, 2);
+
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    EXPECT_TRUE(bench.Host().MapSelected(1, 1004));
+    ASSERT_EQ(nand->PowerUp(), 0);
+    EXPECT_TRUE(e2::HasLine(bench.Host(), "To many bad blocks on Skt1, need:21 blocks"));
+    EXPECT_EQ(bench.Host().FailReports(),
+              (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x8, 0, 1}}));
+    for (skip2e2e::ImagePart* part : {&low, &top}) {
+        ImagePageInfo w = part->Window();
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+    EXPECT_EQ(bench.Host().FailReports().size(), 1u);
+
+    std::vector<std::uint8_t> mark(2112, 0xFF);
+    std::memcpy(mark.data(), kMark, sizeof kMark);
+    mark[2096] = 0x00;
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE("DUT " + std::to_string(s));
+        const std::set<std::uint32_t> bad_set(bad[s].begin(), bad[s].end());
+        EXPECT_TRUE(e2::BlockHolds(bench, s, e2::SkipPlace(0, bad_set), std::vector<std::uint8_t>(low.PageAt(0, 0), low.PageAt(0, 0) + e2::kBlockBytes), 0));
+        for (std::uint32_t p = 0; p < 64; ++p)
+            ASSERT_EQ(bench.Page(s, e2::SkipPlace(1003, bad_set), p), top.Page(1003, p)) << "page " << p;
+        std::vector<std::uint8_t> list(2112, 0x00);
+        for (std::size_t k = 0; k < bad[s].size(); ++k)
+            for (int b = 0; b < 4; ++b) list[4 * k + b] = static_cast<std::uint8_t>(bad[s][k] >> (24 - 8 * b));
+        for (std::uint32_t p = 0; p < 64; ++p) {
+            const bool is_mark = p == 0 || p == 1 || p == 60 || p == 62;
+            const std::vector<std::uint8_t> want = p == 63 ? list : is_mark ? mark : std::vector<std::uint8_t>(2112, 0xFF);
+            ASSERT_EQ(bench.Page(s, 1023, p), want) << "page " << p;
+        }
+    }
+    // The failed socket got nothing.
+    for (std::uint32_t b : {0u, 1023u}) EXPECT_TRUE(e2::BlockBlank(bench, 3, b));
+
+    // Erase walks the scheme's blocks: the mark block goes with the image's.
+    EXPECT_EQ(nand->Erase(), 0);
+    for (int s = 0; s < 3; ++s) {
+        const std::set<std::uint32_t> bad_set(bad[s].begin(), bad[s].end());
+        EXPECT_TRUE(e2::BlockBlank(bench, s, 1023)) << "DUT " << s;
+        EXPECT_TRUE(e2::BlockBlank(bench, s, e2::SkipPlace(1003, bad_set))) << "DUT " << s;
+        EXPECT_TRUE(e2::BlockBlank(bench, s, e2::SkipPlace(0, bad_set))) << "DUT " << s;
+    }
+    EXPECT_EQ(nand->PowerDown(), 0);
 }
 
 }  // namespace
