@@ -150,11 +150,7 @@ TEST(SkipBbtJob, EachSocketsBlockZeroHoldsTheTableOfItsOwnPlacement)
     ASSERT_EQ(nand->Initialize(), 0);
     EXPECT_TRUE(bench.Host().MapSelected(1, 1003));
     ASSERT_EQ(nand->PowerUp(), 0);
-    for (skip2e2e::ImagePart* part : {&low, &table_block}) {
-        ImagePageInfo w = part->Window();
-        EXPECT_EQ(nand->Program(w), 0);
-        EXPECT_EQ(nand->Verify(w), 0);
-    }
+    skip2e2e::ProgramAndVerify(nand, {&low, &table_block});
     EXPECT_EQ(nand->PowerDown(), 0);
     EXPECT_TRUE(bench.Host().FailReports().empty());
 

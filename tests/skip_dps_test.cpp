@@ -212,11 +212,7 @@ TEST(SkipDpsJob, EachSocketsDpsRecordsArePatchedForItsBadBlocks)
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
-    for (skip2e2e::ImagePart* part : {&low, &top}) {
-        ImagePageInfo w = part->Window();
-        EXPECT_EQ(nand->Program(w), 0);
-        EXPECT_EQ(nand->Verify(w), 0);
-    }
+    skip2e2e::ProgramAndVerify(nand, {&low, &top});
     EXPECT_EQ(nand->PowerDown(), 0);
     EXPECT_TRUE(bench.Host().FailReports().empty());
 

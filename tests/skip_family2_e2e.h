@@ -59,4 +59,14 @@ inline void SelectOnly(SimBench& bench, std::uint32_t id, const std::vector<std:
     }
 }
 
+// Programs and verifies each part's window in turn; both must answer 0.
+inline void ProgramAndVerify(StdNand* nand, const std::vector<ImagePart*>& parts)
+{
+    for (ImagePart* part : parts) {
+        ImagePageInfo w = part->Window();
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+}
+
 }  // namespace skip2e2e

@@ -113,9 +113,7 @@ TEST(SkipHccEffsJob, EverySocketCarriesItsOwnTablePageInTheLastPageOfLogicalBloc
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
-    ImagePageInfo w = image.Window();
-    EXPECT_EQ(nand->Program(w), 0);
-    EXPECT_EQ(nand->Verify(w), 0);
+    skip2e2e::ProgramAndVerify(nand, {&image});
     EXPECT_EQ(nand->PowerDown(), 0);
     EXPECT_TRUE(bench.Host().FailReports().empty());
 

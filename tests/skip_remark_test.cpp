@@ -234,11 +234,7 @@ TEST(Mtk6516Job, TheMarkBlockLandsInEachDevicesLastBlockAndIsErasedThroughTheSch
     EXPECT_TRUE(e2::HasLine(bench.Host(), "To many bad blocks on Skt1, need:21 blocks"));
     EXPECT_EQ(bench.Host().FailReports(),
               (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x8, 0, 1}}));
-    for (skip2e2e::ImagePart* part : {&low, &top}) {
-        ImagePageInfo w = part->Window();
-        EXPECT_EQ(nand->Program(w), 0);
-        EXPECT_EQ(nand->Verify(w), 0);
-    }
+    skip2e2e::ProgramAndVerify(nand, {&low, &top});
     EXPECT_EQ(bench.Host().FailReports().size(), 1u);
 
     std::vector<std::uint8_t> mark(2112, 0xFF);
