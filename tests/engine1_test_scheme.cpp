@@ -29,7 +29,7 @@ bool QueryRecording(BadBlockMgr::BB_SUPPORT_QUERY_E question, std::uintptr_t* an
 
 }  // namespace
 
-RecordingSetup& Setup() { return TheSetup(); }
+RecordingSetup& SchemeSetup() { return TheSetup(); }
 void ResetSetup() { TheSetup() = RecordingSetup(); }
 
 int RegisterRecordingScheme()

@@ -53,7 +53,7 @@ struct RecordingSetup {
 };
 
 // The setup the next constructed scheme uses (kept by the test).
-RecordingSetup& Setup();
+RecordingSetup& SchemeSetup();
 void ResetSetup();
 
 // Adds the scheme to the registry; the returned count restores it.
