@@ -32,14 +32,13 @@ bool QueryRecording(BadBlockMgr::BB_SUPPORT_QUERY_E question, std::uintptr_t* an
 RecordingSetup& SchemeSetup() { return TheSetup(); }
 void ResetSetup() { TheSetup() = RecordingSetup(); }
 
-int RegisterRecordingScheme()
+void RegisterRecordingScheme()
 {
-    int before = BadBlockMgr::RegistryEntriesForSimulation();
+    BadBlockMgr::RegistrySaveForSimulation();
     BadBlockMgr::AddBBScheme(QueryRecording);
-    return before;
 }
 
-void RestoreRegistry(int count) { BadBlockMgr::RegistryTruncateForSimulation(count); }
+void RestoreRegistry() { BadBlockMgr::RegistryRestoreForSimulation(); }
 
 BadBlockMgr* RecordingScheme::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<RecordingScheme>(params); }
 

@@ -56,9 +56,9 @@ struct RecordingSetup {
 RecordingSetup& SchemeSetup();
 void ResetSetup();
 
-// Adds the scheme to the registry; the returned count restores it.
-int RegisterRecordingScheme();
-void RestoreRegistry(int count);
+// Adds the scheme to the registry; RestoreRegistry takes it out again.
+void RegisterRecordingScheme();
+void RestoreRegistry();
 
 class RecordingScheme : public BBMgr_None {
 public:
