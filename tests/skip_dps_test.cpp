@@ -189,17 +189,15 @@ TEST(SkipDpsJob, EachSocketsDpsRecordsArePatchedForItsBadBlocks)
 {
     SimBench bench;
     skip2e2e::SelectOnly(bench, 84, {0, 1000, 1001, 1002, 1003});
-    // The scheme's mark is at spare bytes 0 and 53 together; these parts
-    // carry it over the first two spare bytes as well.
+    // The scheme's mark is at spare bytes 0 and 53 together.
     const std::vector<std::vector<std::uint32_t>> bad = {{}, {1021, 1023}, {3, 500}, {1022}};
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b : bad[s]) {
             bench.PlantBadBlock(s, b);
-            for (std::uint32_t p : {0u, 1u}) {
-                bench.WriteSpare(s, b, p, 1, {0x00});
-                bench.WriteSpare(s, b, p, 53, {0x00});
-            }
+            for (std::uint32_t p : {0u, 1u}) bench.WriteSpare(s, b, p, 53, {0x00});
         }
+    // Spare byte 0 alone is no mark for this scheme.
+    bench.PlantBadBlock(0, 700, 0x00, true, true, false);
 
     skip2e2e::ImagePart low(0, 1), top(1000, 4);
     for (std::uint32_t l = 1000; l < 1004; ++l) {
@@ -215,6 +213,7 @@ TEST(SkipDpsJob, EachSocketsDpsRecordsArePatchedForItsBadBlocks)
     skip2e2e::ProgramAndVerify(nand, {&low, &top});
     EXPECT_EQ(nand->PowerDown(), 0);
     EXPECT_TRUE(bench.Host().FailReports().empty());
+    EXPECT_TRUE(e2::HasLine(bench.Host(), "Skt4 bad blocks= < 0>"));
 
     const std::uint32_t places[4][4] = {
         {1020, 1021, 1022, 1023}, {1018, 1019, 1020, 1022}, {1020, 1021, 1022, 1023}, {1019, 1020, 1021, 1023}};
