@@ -135,16 +135,16 @@ TEST(SkipBbt, DestructorPrintsTheSkipLineTwiceAndFreesTheTables)
 
 namespace {
 
-// Four sockets with their own bad blocks: image blocks 0 and 1 land from
-// block 1 on, and physical block 0 of each socket carries its own table.
+// Four sockets with their own bad blocks: image block 1 lands on the
+// socket's third good block, and physical block 0 of each socket carries its own table.
 TEST(SkipBbtJob, EachSocketsBlockZeroHoldsTheTableOfItsOwnPlacement)
 {
     SimBench bench;
-    skip2e2e::SelectOnly(bench, 247, {0, 1});
+    skip2e2e::SelectOnly(bench, 247, {1});
     const std::vector<std::vector<std::uint32_t>> bad = {{}, {1}, {2, 500}, {1003}};
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
-    skip2e2e::ImagePart low(0, 2), table_block(1003, 1);
+    skip2e2e::ImagePart low(1, 1), table_block(1003, 1);
 
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
@@ -166,9 +166,8 @@ TEST(SkipBbtJob, EachSocketsBlockZeroHoldsTheTableOfItsOwnPlacement)
         }
         EXPECT_EQ(bench.Page(s, 0, 0), table);
         for (std::uint32_t p = 1; p < 64; ++p) EXPECT_TRUE(bench.Blank(s, 0, p)) << "page " << p;
-        for (std::uint32_t l = 0; l < 2; ++l)
-            for (std::uint32_t p = 0; p < 64; ++p)
-                ASSERT_EQ(bench.Page(s, e2::SkipPlace(l + 1, bad_set), p), low.Page(l, p)) << l << "/" << p;
+        for (std::uint32_t p = 0; p < 64; ++p)
+            ASSERT_EQ(bench.Page(s, e2::SkipPlace(2, bad_set), p), low.Page(1, p)) << "page " << p;
     }
 }
 

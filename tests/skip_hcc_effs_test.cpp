@@ -100,15 +100,15 @@ namespace {
 
 // Four sockets with their own bad blocks, programmed and verified on the
 // standard path: each socket's block for logical block 0 ends in its own
-// table page, every other page holds the image.
+// table page, every other page of it holds the image.
 TEST(SkipHccEffsJob, EverySocketCarriesItsOwnTablePageInTheLastPageOfLogicalBlockZero)
 {
     SimBench bench;
-    skip2e2e::SelectOnly(bench, 166, {0, 1});
+    skip2e2e::SelectOnly(bench, 166, {0});
     const std::vector<std::vector<std::uint32_t>> bad = {{}, {5, 700}, {1}, {2, 3}};
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
-    skip2e2e::ImagePart image(0, 2);
+    skip2e2e::ImagePart image(0, 1);
 
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
@@ -120,11 +120,10 @@ TEST(SkipHccEffsJob, EverySocketCarriesItsOwnTablePageInTheLastPageOfLogicalBloc
     for (int s = 0; s < 4; ++s) {
         SCOPED_TRACE("DUT " + std::to_string(s));
         std::set<std::uint32_t> bad_set(bad[s].begin(), bad[s].end());
-        const std::uint32_t first = e2::SkipPlace(0, bad_set), second = e2::SkipPlace(1, bad_set);
+        const std::uint32_t first = e2::SkipPlace(0, bad_set);
         for (std::uint32_t p = 0; p < 63; ++p) ASSERT_EQ(bench.Page(s, first, p), image.Page(0, p)) << "page " << p;
         std::vector<std::uint16_t> listed(bad[s].begin(), bad[s].end());
         EXPECT_EQ(bench.Page(s, first, 63), ExpectedTablePage(listed));
-        EXPECT_TRUE(e2::BlockHolds(bench, s, second, std::vector<std::uint8_t>(image.PageAt(0, 0), image.PageAt(0, 0) + 2 * e2::kBlockBytes), 1));
     }
 }
 

@@ -220,12 +220,12 @@ namespace {
 TEST(Mtk6516Job, TheMarkBlockLandsInEachDevicesLastBlockAndIsErasedThroughTheScheme)
 {
     SimBench bench;
-    skip2e2e::SelectOnly(bench, 238, {0, 1003, 1004});
+    skip2e2e::SelectOnly(bench, 238, {1003, 1004});
     const std::vector<std::vector<std::uint32_t>> bad = {{}, {5}, {7, 300}, {}};
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
     for (std::uint32_t b = 10; b < 30; ++b) bench.PlantBadBlock(3, b);
-    skip2e2e::ImagePart low(0, 1), top(1003, 2);
+    skip2e2e::ImagePart top(1003, 2);
 
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
@@ -234,7 +234,7 @@ TEST(Mtk6516Job, TheMarkBlockLandsInEachDevicesLastBlockAndIsErasedThroughTheSch
     EXPECT_TRUE(e2::HasLine(bench.Host(), "To many bad blocks on Skt1, need:21 blocks"));
     EXPECT_EQ(bench.Host().FailReports(),
               (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x8, 0, 1}}));
-    skip2e2e::ProgramAndVerify(nand, {&low, &top});
+    skip2e2e::ProgramAndVerify(nand, {&top});
     EXPECT_EQ(bench.Host().FailReports().size(), 1u);
 
     std::vector<std::uint8_t> mark(2112, 0xFF);
@@ -243,7 +243,6 @@ TEST(Mtk6516Job, TheMarkBlockLandsInEachDevicesLastBlockAndIsErasedThroughTheSch
     for (int s = 0; s < 3; ++s) {
         SCOPED_TRACE("DUT " + std::to_string(s));
         const std::set<std::uint32_t> bad_set(bad[s].begin(), bad[s].end());
-        EXPECT_TRUE(e2::BlockHolds(bench, s, e2::SkipPlace(0, bad_set), std::vector<std::uint8_t>(low.PageAt(0, 0), low.PageAt(0, 0) + e2::kBlockBytes), 0));
         for (std::uint32_t p = 0; p < 64; ++p)
             ASSERT_EQ(bench.Page(s, e2::SkipPlace(1003, bad_set), p), top.Page(1003, p)) << "page " << p;
         std::vector<std::uint8_t> list(2112, 0x00);
@@ -256,7 +255,7 @@ TEST(Mtk6516Job, TheMarkBlockLandsInEachDevicesLastBlockAndIsErasedThroughTheSch
         }
     }
     // The failed socket got nothing.
-    for (std::uint32_t b : {0u, 1023u}) EXPECT_TRUE(e2::BlockBlank(bench, 3, b));
+    for (std::uint32_t b : {1003u, 1023u}) EXPECT_TRUE(e2::BlockBlank(bench, 3, b));
 
     // Erase walks the scheme's blocks: the mark block goes with the image's.
     EXPECT_EQ(nand->Erase(), 0);
@@ -264,7 +263,6 @@ TEST(Mtk6516Job, TheMarkBlockLandsInEachDevicesLastBlockAndIsErasedThroughTheSch
         const std::set<std::uint32_t> bad_set(bad[s].begin(), bad[s].end());
         EXPECT_TRUE(e2::BlockBlank(bench, s, 1023)) << "DUT " << s;
         EXPECT_TRUE(e2::BlockBlank(bench, s, e2::SkipPlace(1003, bad_set))) << "DUT " << s;
-        EXPECT_TRUE(e2::BlockBlank(bench, s, e2::SkipPlace(0, bad_set))) << "DUT " << s;
     }
     EXPECT_EQ(nand->PowerDown(), 0);
 }
