@@ -48,7 +48,12 @@ TEST_P(HandshakeScript, RepliesAndConsoleAsTheHostSeesThem)
     // The module process never ends by itself and nothing it did escaped.
     EXPECT_TRUE(ose::ProcessAlive(p.ModuleProcess()));
     EXPECT_TRUE(ose::ProcessErrors().empty());
+    // The module prints after it replies: give its last line time to arrive.
     std::string console = ose::ConsoleText();
+    for (int i = 0; i < 200 && console != s.console; ++i) {
+        delay(10);
+        console = ose::ConsoleText();
+    }
     std::size_t dtors = 0;
     for (std::size_t at = console.find("StdNand dtor\n"); at != std::string::npos;
          at = console.find("StdNand dtor\n", at + 1))
