@@ -39,7 +39,7 @@ int RegisterRecordingScheme()
     return before;
 }
 
-void RestoreRegistry(int count) { BadBlockMgr::RegistryTruncateForSimulation(count); }
+void RestoreRegistry(int) { BadBlockMgr::RegistryRestoreForSimulation(); }
 
 BadBlockMgr* RecordingScheme::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<RecordingScheme>(params); }
 
