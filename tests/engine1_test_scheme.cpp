@@ -92,9 +92,18 @@ int RecordingScheme::ReportBadBlock(std::uint16_t mask, std::uint32_t block)
     return TheSetup().report_answer;
 }
 
+void RecordingScheme::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
+{
+    if (TheSetup().translate)
+        TheSetup().translate(logical, phys);
+    else
+        BBMgr_None::BlockNumTranslate(logical, phys);
+}
+
 int RecordingScheme::ReportBackBadBlock(std::uint8_t* table)
 {
     Record("ReportBackBadBlock");
+    TheSetup().reported_table.assign(table, table + m_dev_blocks);
     return BBMgr_None::ReportBackBadBlock(table);
 }
 
