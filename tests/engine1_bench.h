@@ -21,9 +21,12 @@ namespace engine1_test {
 // Registers the recording scheme for the bench's lifetime (declared before
 // the bench, so the scheme is gone before the registry entry).
 struct RegistryGuard {
-    RegistryGuard() : count(RegisterRecordingScheme()) { ResetSetup(); }
-    ~RegistryGuard() { RestoreRegistry(count); }
-    int count;
+    RegistryGuard()
+    {
+        RegisterRecordingScheme();
+        ResetSetup();
+    }
+    ~RegistryGuard() { RestoreRegistry(); }
 };
 
 struct EngineBench {

@@ -160,7 +160,7 @@ TEST(Initialize, AnUnknownMarkStyleOfTheSchemeRaises553)
 {
     EngineBench b;
     b.UseRecordingScheme();
-    engine1_test::Setup().style = static_cast<BBMARK_STYLE_E>(7);
+    engine1_test::SchemeSetup().style = static_cast<BBMARK_STYLE_E>(7);
     b.Host().SetValue("bad block detection", 1);
     sim::HostException e = RaisedBy([&] { b.Nand().Initialize(); });
     EXPECT_EQ(e.code, 553u);
@@ -171,10 +171,10 @@ TEST(Initialize, TheSchemeIsAskedInOrderAndItsMarkOffsetTaken)
 {
     EngineBench b;
     b.UseRecordingScheme();
-    engine1_test::Setup().mark_offset = 0x105;
+    engine1_test::SchemeSetup().mark_offset = 0x105;
     b.Host().SetValue("bad block detection", 1);
     b.Nand().Initialize();
-    EXPECT_EQ(engine1_test::Setup().calls,
+    EXPECT_EQ(engine1_test::SchemeSetup().calls,
               (std::vector<std::string>{"GetBadBlockMarkOffset", "Initialize", "BB_QueryStyle"}));
     EXPECT_EQ(b.Nand().m_BadBlkmarkOffset, 5u);
 }

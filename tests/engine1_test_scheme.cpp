@@ -29,17 +29,16 @@ bool QueryRecording(BadBlockMgr::BB_SUPPORT_QUERY_E question, std::uintptr_t* an
 
 }  // namespace
 
-RecordingSetup& Setup() { return TheSetup(); }
+RecordingSetup& SchemeSetup() { return TheSetup(); }
 void ResetSetup() { TheSetup() = RecordingSetup(); }
 
-int RegisterRecordingScheme()
+void RegisterRecordingScheme()
 {
-    int before = BadBlockMgr::RegistryEntriesForSimulation();
+    BadBlockMgr::RegistrySaveForSimulation();
     BadBlockMgr::AddBBScheme(QueryRecording);
-    return before;
 }
 
-void RestoreRegistry(int) { BadBlockMgr::RegistryRestoreForSimulation(); }
+void RestoreRegistry() { BadBlockMgr::RegistryRestoreForSimulation(); }
 
 BadBlockMgr* RecordingScheme::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<RecordingScheme>(params); }
 

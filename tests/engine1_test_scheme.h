@@ -53,12 +53,12 @@ struct RecordingSetup {
 };
 
 // The setup the next constructed scheme uses (kept by the test).
-RecordingSetup& Setup();
+RecordingSetup& SchemeSetup();
 void ResetSetup();
 
-// Adds the scheme to the registry; the returned count restores it.
-int RegisterRecordingScheme();
-void RestoreRegistry(int count);
+// Adds the scheme to the registry; RestoreRegistry takes it out again.
+void RegisterRecordingScheme();
+void RestoreRegistry();
 
 class RecordingScheme : public BBMgr_None {
 public:

@@ -342,13 +342,29 @@ TEST(DataPorts, SetDataPinsDrivesNoNandCycle)
     EXPECT_EQ(*api.m_ADX_REG & 0x40u, 0x40u);
 }
 
-TEST(Teardown, DestroyingTheEngineReleasesTheHardwareLayer)
+TEST(ExtPinEnable, NeedsDutSpecificChipEnables)
+{
+    SimBench bench;
+    NANDHardwareAPI& api = bench.AttachHardware();
+    EXPECT_FALSE(api.IsDUTSpecificCESupported());
+    try {
+        api.ExtPinEnable(false);
+        ADD_FAILURE() << "no error raised";
+    } catch (const sim::HostException& e) {
+        EXPECT_EQ(e.code, 32u);
+        EXPECT_EQ(e.message, "assert failed: IsDUTSpecificCESupported()==true");
+    }
+}
+
+TEST(Teardown, DestroyingTheEngineReleasesTheHardwareLayerAndRestoresDefaults)
 {
     SimBench bench;
     bench.AttachHardware();
     EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 2);
+    EXPECT_EQ(bench.Fpga().PeekRegister(sim::FpgaMap::Resource(26) - sim::FpgaMap::kBase) & 0x0110, 0x0110u);
     bench.Destroy();  // expects the pool and the host heap empty
     EXPECT_EQ(bench.Fpga().PeekRegister(sim::FpgaMap::Resource(26) - sim::FpgaMap::kBase) & 0x0110, 0u);
+    EXPECT_EQ(bench.Host().HardwareLog().back(), "HwTimingSet(0)");
 }
 
 }  // namespace
