@@ -3,7 +3,9 @@
 // device.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,5 +77,200 @@ TEST(SkipJob, EachSchemesScanReadsTheMarksWhereItLooks)
         nand.PowerDown();
     }
 }
+
+// ---------------------------------------------------------------------------
+// Program jobs: what lands on each device
+// ---------------------------------------------------------------------------
+
+using Phys = std::array<std::uint32_t, 4>;
+constexpr std::uint32_t kNone = 0xFFFFFFFF;  // the block lands nowhere on that socket
+constexpr std::uint32_t kPageBytes = 2112;
+constexpr std::uint32_t kBlockBytes = 64 * kPageBytes;
+
+// The image byte at `at` of page `page` of image block `block`: main bytes
+// carry a pattern of the block and page, spare bytes are 0xFF (no mark).
+std::uint8_t ImageByte(std::uint32_t block, std::uint32_t page, std::uint32_t at)
+{
+    if (at >= 2048) return 0xFF;
+    return static_cast<std::uint8_t>(block * 37 + page * 11 + at * 3 + 1);
+}
+
+std::vector<std::uint8_t> ImagePage(std::uint32_t block, std::uint32_t page)
+{
+    std::vector<std::uint8_t> bytes(kPageBytes);
+    for (std::uint32_t i = 0; i < kPageBytes; ++i) bytes[i] = ImageByte(block, page, i);
+    return bytes;
+}
+
+// A job on four sockets: factory bad blocks marked at the spare bytes the
+// scheme reads, Initialize and PowerUp as the host calls them, then windows
+// of the image programmed.
+class Job {
+public:
+    Job(std::uint32_t id, const Settings& settings, const std::vector<std::uint32_t>& mark_bytes, const List (&bad)[4])
+    {
+        Select(bench, id, settings);
+        for (int dut = 0; dut < 4; ++dut)
+            for (std::uint32_t b : bad[dut])
+                for (std::uint32_t page : {0u, 1u})
+                    for (std::uint32_t at : mark_bytes) bench.WriteSpare(dut, b, page, at, {0x00});
+        for (int dut = 0; dut < 4; ++dut) marked[dut] = std::set<std::uint32_t>(bad[dut].begin(), bad[dut].end());
+    }
+    StdNand& Nand() { return *bench.Nand(); }
+    void Start()
+    {
+        ASSERT_EQ(Nand().Initialize(), 0);
+        ASSERT_EQ(Nand().PowerUp(), 0);
+    }
+    // Programs image blocks first .. first + count - 1 from a window that holds them.
+    int Program(std::uint32_t first, std::uint32_t count,
+                const std::set<std::pair<std::uint32_t, std::uint32_t>>& blank = {})
+    {
+        image.assign(static_cast<std::size_t>(count) * kBlockBytes, 0);
+        for (std::uint32_t b = 0; b < count; ++b)
+            for (std::uint32_t page = 0; page < 64; ++page) {
+                std::vector<std::uint8_t> bytes = ImagePage(first + b, page);
+                if (blank.count({first + b, page})) bytes.assign(kPageBytes, 0xFF);
+                std::copy(bytes.begin(), bytes.end(), image.begin() + (b * 64 + page) * kPageBytes);
+            }
+        ImagePageInfo window{};
+        window.beg_data_p = image.data();
+        window.end_data_p = image.data() + image.size() - 1;
+        window.data_offset = first * kBlockBytes;
+        window.first_block = first;
+        window.num_blocks = count;
+        window.stream_offset = ~0ull;
+        return Nand().Program(window);
+    }
+    // Every page of `physical` on `dut` holds image block `logical`, but the
+    // pages listed, which are blank.
+    void ExpectBlock(int dut, std::uint32_t physical, std::uint32_t logical, const List& blank_pages = {})
+    {
+        for (std::uint32_t page = 0; page < 64; ++page) {
+            if (std::find(blank_pages.begin(), blank_pages.end(), page) != blank_pages.end()) {
+                EXPECT_TRUE(bench.Blank(dut, physical, page))
+                    << "DUT " << dut << " block " << physical << " page " << page;
+                continue;
+            }
+            ASSERT_EQ(bench.Page(dut, physical, page), ImagePage(logical, page))
+                << "DUT " << dut << " block " << physical << " page " << page << " should hold image block " << logical;
+        }
+    }
+    // Blocks below `limit` that are neither targets nor marked bad are blank.
+    void ExpectOthersBlank(int dut, const std::set<std::uint32_t>& targets, std::uint32_t limit)
+    {
+        for (std::uint32_t b = 0; b < limit; ++b) {
+            if (targets.count(b) || marked[dut].count(b)) continue;
+            for (std::uint32_t page = 0; page < 64; ++page)
+                ASSERT_TRUE(bench.Blank(dut, b, page)) << "DUT " << dut << " block " << b << " page " << page;
+        }
+    }
+
+    SimBench bench;
+    std::vector<std::uint8_t> image;
+    std::set<std::uint32_t> marked[4];
+};
+
+struct JobCase {
+    const char* name;
+    std::uint32_t id;
+    Settings settings;
+    std::vector<std::uint32_t> mark_bytes;  // spare bytes of the factory mark
+    List bad[4];
+    std::uint32_t count;       // image blocks 0 .. count - 1 are programmed
+    std::vector<Phys> places;  // per image block: its block on each socket
+    List left_out;             // pages of logical block 0 that stay blank
+    std::uint8_t failed;       // DUTs the power-up fails
+};
+
+// Bad blocks of the four sockets used by most jobs, and where "Skip Bad
+// Blocks" puts image blocks 0 to 7 over them.
+const List kBad[4] = {{2}, {1, 3}, {}, {4, 5}};
+const std::vector<Phys> kSkipPlaces = {{0, 0, 0, 0}, {1, 2, 1, 1}, {3, 4, 2, 2}, {4, 5, 3, 3},
+                                       {5, 6, 4, 6}, {6, 7, 5, 7}, {7, 8, 6, 8}, {8, 9, 7, 9}};
+
+std::vector<JobCase> PlacementCases()
+{
+    const List mlc = {2, 3, 4, 5}, mlc2 = {4, 5, 6, 7, 8, 9};
+    return {
+        {"SpecialMark",
+         60,
+         {{"Bad Block Marker Offset", 0}},
+         {0, 5},
+         {kBad[0], kBad[1], kBad[2], kBad[3]},
+         8,
+         kSkipPlaces,
+         {},
+         0},
+        {"Magellan", 150, {}, {5}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
+        {"Thales", 23, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
+        {"Zones", 21, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
+        {"Zones2", 54, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
+        {"Mlc", 98, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, mlc, 0},
+        {"Mlc2", 138, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, mlc2, 0},
+        {"Mlc4", 176, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, mlc2, 0},
+        {"Mlc5", 186, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, mlc2, 0},
+        {"Mlc3OutsideOperation3", 139, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
+        {"RequiredGoodBlocks4And5",
+         94,
+         {{"Required good block area: Start block", 4}, {"Required good block area: Number of blocks", 2}},
+         {0},
+         {{2}, {1, 3}, {5}, {}},
+         4,
+         {{0, 0, kNone, 0}, {1, 2, kNone, 1}, {3, 4, kNone, 2}, {4, 5, kNone, 3}},
+         {},
+         0x4},
+        {"PrivateAreaOf5",
+         107,
+         {{"Blocks of Private Area", 5}},
+         {0},
+         {kBad[0], kBad[1], kBad[2], kBad[3]},
+         8,
+         {kSkipPlaces[0], kSkipPlaces[1], kSkipPlaces[2], kSkipPlaces[3], kSkipPlaces[4]},
+         {},
+         0},
+        {"BootAreas",
+         203,
+         {},
+         {0},
+         {{1}, {9}, {2, 3}, {}},
+         8,
+         {{0, 0, 0, 0},
+          {2, 1, 1, 1},
+          {3, 2, 4, 2},
+          {4, 3, 5, 3},
+          {8, 8, 8, 8},
+          {9, 10, 9, 9},
+          {10, 11, 10, 10},
+          {11, 12, 11, 11}},
+         {},
+         0},
+        {"Block0Only", 209, {}, {0}, {{1}, {}, {}, {}}, 4, {{0, 0, 0, 0}}, {}, 0},
+    };
+}
+
+class Placement : public ::testing::TestWithParam<JobCase> {};
+
+TEST_P(Placement, ProgramPutsEveryImageBlockWhereTheSchemePlacesIt)
+{
+    const JobCase& c = GetParam();
+    Job job(c.id, c.settings, c.mark_bytes, c.bad);
+    job.Start();
+    EXPECT_EQ(job.bench.Host().FailedDuts(), c.failed);
+    EXPECT_EQ(job.Program(0, c.count), 0);
+    for (int dut = 0; dut < 4; ++dut) {
+        std::set<std::uint32_t> targets;
+        for (std::uint32_t l = 0; l < c.places.size(); ++l) {
+            std::uint32_t physical = c.places[l][dut];
+            if (physical == kNone) continue;
+            targets.insert(physical);
+            job.ExpectBlock(dut, physical, l, l == 0 ? c.left_out : List{});
+        }
+        job.ExpectOthersBlank(dut, targets, 24);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SkipJob, Placement, ::testing::ValuesIn(PlacementCases()),
+                         [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
