@@ -273,4 +273,163 @@ TEST_P(Placement, ProgramPutsEveryImageBlockWhereTheSchemePlacesIt)
 INSTANTIATE_TEST_SUITE_P(SkipJob, Placement, ::testing::ValuesIn(PlacementCases()),
                          [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// List pages, marks of scheme 88, blank pages, reads past the device
+// ---------------------------------------------------------------------------
+
+struct ListPageJob {
+    const char* name;
+    std::uint32_t id;
+    const char* magic;
+    std::uint32_t count_bytes;  // the count field's width
+};
+
+class ListPageJobs : public ::testing::TestWithParam<ListPageJob> {
+protected:
+    // The list page: magic, 0x00, 0xFF 0xFF, the count (listed + 1, low byte
+    // first), zeros up to the entries, the entries low byte first, 0xFF.
+    static std::vector<std::uint8_t> ListPage(const ListPageJob& j, const List& bad)
+    {
+        std::vector<std::uint8_t> page(kPageBytes, 0xFF);
+        std::size_t at = 0;
+        for (const char* c = j.magic; *c; ++c) page[at++] = static_cast<std::uint8_t>(*c);
+        page[at++] = 0x00;
+        at += 2;
+        const std::uint32_t count = static_cast<std::uint32_t>(bad.size()) + 1;
+        page[at++] = static_cast<std::uint8_t>(count);
+        if (j.count_bytes == 2) page[at++] = static_cast<std::uint8_t>(count >> 8);
+        page[at++] = 0x00;
+        page[at++] = 0x00;
+        for (std::uint32_t b : bad) {
+            page[at++] = static_cast<std::uint8_t>(b);
+            page[at++] = static_cast<std::uint8_t>(b >> 8);
+        }
+        return page;
+    }
+};
+
+TEST_P(ListPageJobs, TheListBlockLeadsEachDeviceAndASocketWithoutRoomIsFailed)
+{
+    const ListPageJob& j = GetParam();
+    List twenty;
+    for (std::uint32_t b = 100; b < 120; ++b) twenty.push_back(b);
+    const List bad[4] = {{2}, twenty, {1, 0x102}, {}};
+    Job job(j.id, {}, {0}, bad);
+    job.Start();
+    // DUT 1 holds the limit of 20 bad blocks: no room for the list block.
+    EXPECT_EQ(job.bench.Host().FailedDuts(), 0x2);
+    EXPECT_EQ(job.bench.Host().FailReports(), (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x2, 0, 1}}));
+    const auto& log = job.bench.Host().EventLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "To many bad blocks on Skt3, need:21 blocks"), log.end());
+
+    ASSERT_EQ(job.Program(0, 6), 0);
+    ASSERT_EQ(job.Program(1004, 1), 0);  // the list block
+    const std::vector<Phys> places = {{1, kNone, 2, 1}, {3, kNone, 3, 2}, {4, kNone, 4, 3},
+                                      {5, kNone, 5, 4}, {6, kNone, 6, 5}, {7, kNone, 7, 6}};
+    for (int dut : {0, 2, 3}) {
+        std::set<std::uint32_t> targets = {0};
+        for (std::uint32_t l = 0; l < places.size(); ++l) {
+            targets.insert(places[l][dut]);
+            job.ExpectBlock(dut, places[l][dut], l);
+        }
+        const std::vector<std::uint8_t> list = ListPage(j, bad[dut]);
+        for (std::uint32_t page = 0; page < 64; ++page)
+            ASSERT_EQ(job.bench.Page(dut, 0, page), list) << "DUT " << dut << " list page " << page;
+        job.ExpectOthersBlank(dut, targets, 24);
+    }
+    job.ExpectOthersBlank(1, {}, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(SkipJob, ListPageJobs,
+                         ::testing::Values(ListPageJob{"Mode4", 53, "NAND128MMODE4", 1},
+                                           ListPageJob{"Mode5", 72, "NAND002GMODE5", 2}),
+                         [](const ::testing::TestParamInfo<ListPageJob>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(SkipJob, InventecFailsARequiredBlockAndMarksTheOtherBadBlocks)
+{
+    const List bad[4] = {{12}, {11, 13}, {}, {3}};
+    Job job(88, {}, {0}, bad);
+    job.Start();
+    EXPECT_EQ(job.bench.Host().FailReports(),
+              (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x8, 3 * 4096 + 2048, 0}}));
+    ASSERT_EQ(job.Program(0, 16), 0);
+    for (int dut = 0; dut < 3; ++dut) {
+        std::set<std::uint32_t> targets;
+        std::uint32_t physical = 0;
+        for (std::uint32_t l = 0; l < 16; ++l, ++physical) {
+            while (job.marked[dut].count(physical)) ++physical;
+            targets.insert(physical);
+            job.ExpectBlock(dut, physical, l);
+        }
+        job.ExpectOthersBlank(dut, targets, 24);
+        // Every page of each bad block carries byte 5 of each spare quarter cleared.
+        for (std::uint32_t b : bad[dut])
+            for (std::uint32_t page = 0; page < 64; ++page) {
+                std::vector<std::uint8_t> spare = job.bench.Spare(dut, b, page);
+                for (std::uint32_t at = 0; at < 64; ++at) {
+                    std::uint8_t want = at % 16 == 5 ? 0x00 : 0xFF;
+                    if (at == 0 && page < 2) want = 0x00;  // the factory mark
+                    ASSERT_EQ(spare[at], want)
+                        << "DUT " << dut << " block " << b << " page " << page << " spare " << at;
+                }
+            }
+    }
+}
+
+TEST(SkipJob, Mlc3LeavesBlankImagePagesUnprogrammedInOperation3)
+{
+    const List bad[4] = {{}, {0x10}, {}, {}};
+    Job job(139, {}, {0}, bad);
+    job.Start();
+    job.bench.Host().SetCurrentOp(3);
+    for (int dut = 0; dut < 4; ++dut) job.bench.Part(dut).ClearOperations();
+    ASSERT_EQ(job.Program(0, 2, {{0, 3}, {1, 7}}), 0);
+    for (int dut = 0; dut < 4; ++dut) {
+        std::set<std::pair<std::uint32_t, std::uint32_t>> programmed;
+        for (const sim::NandOperation& op : job.bench.Part(dut).Operations())
+            if (op.command == 0x80) programmed.insert({op.block, op.page});
+        EXPECT_EQ(programmed.size(), 126u) << "DUT " << dut;
+        EXPECT_FALSE(programmed.count({0, 3})) << "DUT " << dut;
+        EXPECT_FALSE(programmed.count({1, 7})) << "DUT " << dut;
+        EXPECT_TRUE(programmed.count({1, 8})) << "DUT " << dut;
+    }
+}
+
+TEST(SkipJob, ReadPastTheDeviceEndReadsErasedDataInsteadOfFailing)
+{
+    struct ReadCase {
+        std::uint32_t id;
+        std::uint32_t first;   // the window's image blocks first .. 1023
+        std::uint32_t mapped;  // image blocks below it are read from the device
+    };
+    // Block 0 only: bad block 3 pushes image block 1023 past the end.  Mixed
+    // style: the file system's last four image blocks lie past the end.
+    for (const ReadCase& c : {ReadCase{209, 1022, 1023}, ReadCase{203, 1018, 1020}}) {
+        SCOPED_TRACE(testing::Message() << "ID " << c.id);
+        const List bad[4] = {{3}, {3}, {3}, {3}};
+        Job job(c.id, {}, {0}, bad);
+        job.Start();
+        std::uint32_t count = 1024 - c.first;
+        job.bench.WriteBytes(0, 1023, 0, 0, {0x12, 0x34});
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count) * kBlockBytes, 0x00);
+        ImagePageInfo window{};
+        window.beg_data_p = buffer.data();
+        window.end_data_p = buffer.data() + buffer.size() - 1;
+        window.data_offset = c.first * kBlockBytes;
+        window.first_block = c.first;
+        window.num_blocks = count;
+        window.stream_offset = ~0ull;
+        ASSERT_EQ(job.Nand().Read(window), 0);
+        for (std::uint32_t l = c.mapped; l < 1024; ++l) {
+            const std::uint8_t* page0 = buffer.data() + (l - c.first) * kBlockBytes;
+            bool erased = std::all_of(page0, page0 + kBlockBytes, [](std::uint8_t b) { return b == 0xFF; });
+            EXPECT_TRUE(erased) << "image block " << l;
+        }
+        EXPECT_EQ(buffer[(c.mapped - 1 - c.first) * kBlockBytes], 0x12)
+            << "the last mapped image block is on block 1023";
+    }
+}
+
 }  // namespace
