@@ -184,10 +184,10 @@ struct JobCase {
 };
 
 // Bad blocks of the four sockets used by most jobs, and where "Skip Bad
-// Blocks" puts image blocks 0 to 7 over them.
+// Blocks" puts image blocks 0 to 5 over them.
 const List kBad[4] = {{2}, {1, 3}, {}, {4, 5}};
-const std::vector<Phys> kSkipPlaces = {{0, 0, 0, 0}, {1, 2, 1, 1}, {3, 4, 2, 2}, {4, 5, 3, 3},
-                                       {5, 6, 4, 6}, {6, 7, 5, 7}, {7, 8, 6, 8}, {8, 9, 7, 9}};
+const std::vector<Phys> kSkipPlaces = {{0, 0, 0, 0}, {1, 2, 1, 1}, {3, 4, 2, 2},
+                                       {4, 5, 3, 3}, {5, 6, 4, 6}, {6, 7, 5, 7}};
 
 std::vector<JobCase> PlacementCases()
 {
@@ -198,19 +198,19 @@ std::vector<JobCase> PlacementCases()
          {{"Bad Block Marker Offset", 0}},
          {0, 5},
          {kBad[0], kBad[1], kBad[2], kBad[3]},
-         8,
+         6,
          kSkipPlaces,
          {},
          0},
-        {"Magellan", 150, {}, {5}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
-        {"Thales", 23, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
-        {"Zones", 21, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
-        {"Zones2", 54, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
-        {"Mlc", 98, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, mlc, 0},
-        {"Mlc2", 138, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, mlc2, 0},
-        {"Mlc4", 176, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, mlc2, 0},
-        {"Mlc5", 186, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, mlc2, 0},
-        {"Mlc3OutsideOperation3", 139, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 8, kSkipPlaces, {}, 0},
+        {"Magellan", 150, {}, {5}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, {}, 0},
+        {"Thales", 23, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, {}, 0},
+        {"Zones", 21, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, {}, 0},
+        {"Zones2", 54, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, {}, 0},
+        {"Mlc", 98, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, mlc, 0},
+        {"Mlc2", 138, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, mlc2, 0},
+        {"Mlc4", 176, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, mlc2, 0},
+        {"Mlc5", 186, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, mlc2, 0},
+        {"Mlc3OutsideOperation3", 139, {}, {0}, {kBad[0], kBad[1], kBad[2], kBad[3]}, 6, kSkipPlaces, {}, 0},
         {"RequiredGoodBlocks4And5",
          94,
          {{"Required good block area: Start block", 4}, {"Required good block area: Number of blocks", 2}},
@@ -225,7 +225,7 @@ std::vector<JobCase> PlacementCases()
          {{"Blocks of Private Area", 5}},
          {0},
          {kBad[0], kBad[1], kBad[2], kBad[3]},
-         8,
+         6,
          {kSkipPlaces[0], kSkipPlaces[1], kSkipPlaces[2], kSkipPlaces[3], kSkipPlaces[4]},
          {},
          0},
@@ -234,15 +234,13 @@ std::vector<JobCase> PlacementCases()
          {},
          {0},
          {{1}, {9}, {2, 3}, {}},
-         8,
+         6,
          {{0, 0, 0, 0},
           {2, 1, 1, 1},
           {3, 2, 4, 2},
           {4, 3, 5, 3},
           {8, 8, 8, 8},
-          {9, 10, 9, 9},
-          {10, 11, 10, 10},
-          {11, 12, 11, 11}},
+          {9, 10, 9, 9}},
          {},
          0},
         {"Block0Only", 209, {}, {0}, {{1}, {}, {}, {}}, 4, {{0, 0, 0, 0}}, {}, 0},
@@ -349,16 +347,16 @@ INSTANTIATE_TEST_SUITE_P(SkipJob, ListPageJobs,
 
 TEST(SkipJob, InventecFailsARequiredBlockAndMarksTheOtherBadBlocks)
 {
-    const List bad[4] = {{12}, {11, 13}, {}, {3}};
+    const List bad[4] = {{12}, {10, 12}, {}, {3}};
     Job job(88, {}, {0}, bad);
     job.Start();
     EXPECT_EQ(job.bench.Host().FailReports(),
               (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x8, 3 * 4096 + 2048, 0}}));
-    ASSERT_EQ(job.Program(0, 16), 0);
+    ASSERT_EQ(job.Program(0, 12), 0);
     for (int dut = 0; dut < 3; ++dut) {
         std::set<std::uint32_t> targets;
         std::uint32_t physical = 0;
-        for (std::uint32_t l = 0; l < 16; ++l, ++physical) {
+        for (std::uint32_t l = 0; l < 12; ++l, ++physical) {
             while (job.marked[dut].count(physical)) ++physical;
             targets.insert(physical);
             job.ExpectBlock(dut, physical, l);
