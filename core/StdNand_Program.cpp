@@ -34,11 +34,9 @@ int StdNand::Program(ImagePageInfo& window)
         if (result != 0) return result;
     }
 
-    int result;
-    if (UseStdPath())
-        result = Program_Std(window);
-    else
-        result = UnsupportedPath("Program");
+    // The page-engine and streamed paths join here in builds that have them.
+    if (!UseStdPath()) PageEngineMissing(__LINE__);
+    int result = Program_Std(window);
 
     if (result == 0 && m_otp_info_p) result = ProgramOTP(window);
     if (result == 0 && ResetDevice()) result = 6;
@@ -60,23 +58,11 @@ int StdNand::Program_Std(ImagePageInfo& window)
     m_ProgCompleted = false;
     m_ProgPending = false;
 
-    FlashProgAPI* host = HostOf();
-    for (std::uint32_t b = window.first_block; result == 0 && b < end; ++b) {
-        if (!host->BlockMapGet(1, b + static_cast<std::uint32_t>(m_start_block))) continue;
-        if (host->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        std::uint32_t physical[4], die_relative[4], die_index[4];
-        BlockNumTranslate(b, physical, die_relative, die_index);
-        SetChipECC(QueryExpOnChipECCState(b));
-        for (std::uint32_t d = 0; d < DieCount(); ++d) {
-            if (CheckDieExist(d, die_index) && SwitchToDie(d, die_index) &&
-                ProgramBlock_Std(window, b, die_relative) != 0) {
-                result = 6;
-                break;
-            }
-        }
+    if (result == 0) {
+        result = WalkLogicalBlocks(window.first_block, end, 1, true, 6,
+                                   [&](std::uint32_t b, std::uint32_t* die_relative, std::uint32_t*) {
+                                       return ProgramBlock_Std(window, b, die_relative);
+                                   });
     }
     if (result == 0) result = ProgStatusCheck();
     m_ProgPending = false;
@@ -85,9 +71,21 @@ int StdNand::Program_Std(ImagePageInfo& window)
     return result;
 }
 
-int StdNand::UnsupportedPath(const char* operation)
+int StdNand::WalkLogicalBlocks(std::uint32_t first, std::uint32_t end, int map, bool chip_ecc, int failure,
+                               const BlockStep& step)
 {
-    // The page-engine and streamed paths are not part of this build.
-    dbgprintf("StdNand::%s(): no standard path for this FPGA\n", operation);
-    Raise(552, __LINE__, "page engine path not available");
+    FlashProgAPI* host = HostOf();
+    for (std::uint32_t b = first; b < end; ++b) {
+        if (!host->BlockMapGet(map, b + static_cast<std::uint32_t>(m_start_block))) continue;
+        if (host->SysEvtChk()) return 1;
+        std::uint32_t physical[4], die_relative[4], die_index[4];
+        BlockNumTranslate(b, physical, die_relative, die_index);
+        if (chip_ecc) SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
+        for (std::uint32_t d = 0; d < DieCount(); ++d) {
+            if (CheckDieExist(static_cast<int>(d), die_index) && SwitchToDie(static_cast<int>(d), die_index) &&
+                step(b, die_relative, physical) != 0)
+                return failure;
+        }
+    }
+    return 0;
 }
