@@ -377,7 +377,6 @@ public:
                           const BlockStep& step);
     // The controller CPU drives every cycle (forced by the device record, or no page engine).
     bool UseStdPath() const;
-    [[noreturn]] int UnsupportedPath(const char* operation);
     bool FreePageSkipActive() const;
     // The table the image mark check uses (the scheme's, the 16-bit small-page default, or null).
     const std::uint16_t* ImageMarkTable();
