@@ -133,7 +133,7 @@ public:
                 if (blank.count({first + b, page})) bytes.assign(kPageBytes, 0xFF);
                 std::copy(bytes.begin(), bytes.end(), image.begin() + (b * 64 + page) * kPageBytes);
             }
-        ImagePageInfo window{};
+        window = ImagePageInfo{};
         window.beg_data_p = image.data();
         window.end_data_p = image.data() + image.size() - 1;
         window.data_offset = first * kBlockBytes;
@@ -142,6 +142,8 @@ public:
         window.stream_offset = ~0ull;
         return Nand().Program(window);
     }
+    // Verifies the window of the last Program.
+    int Verify() { return Nand().Verify(window); }
     // Every page of `physical` on `dut` holds image block `logical`, but the
     // pages listed, which are blank.
     void ExpectBlock(int dut, std::uint32_t physical, std::uint32_t logical, const List& blank_pages = {})
@@ -168,6 +170,7 @@ public:
 
     SimBench bench;
     std::vector<std::uint8_t> image;
+    ImagePageInfo window{};
     std::set<std::uint32_t> marked[4];
 };
 
@@ -256,6 +259,7 @@ TEST_P(Placement, ProgramPutsEveryImageBlockWhereTheSchemePlacesIt)
     job.Start();
     EXPECT_EQ(job.bench.Host().FailedDuts(), c.failed);
     EXPECT_EQ(job.Program(0, c.count), 0);
+    EXPECT_EQ(job.Verify(), 0);
     for (int dut = 0; dut < 4; ++dut) {
         std::set<std::uint32_t> targets;
         for (std::uint32_t l = 0; l < c.places.size(); ++l) {
@@ -321,7 +325,9 @@ TEST_P(ListPageJobs, TheListBlockLeadsEachDeviceAndASocketWithoutRoomIsFailed)
     EXPECT_NE(std::find(log.begin(), log.end(), "To many bad blocks on Skt3, need:21 blocks"), log.end());
 
     ASSERT_EQ(job.Program(0, 6), 0);
+    EXPECT_EQ(job.Verify(), 0);
     ASSERT_EQ(job.Program(1004, 1), 0);  // the list block
+    EXPECT_EQ(job.Verify(), 0) << "each socket's list page compares with its own";
     const std::vector<Phys> places = {{1, kNone, 2, 1}, {3, kNone, 3, 2}, {4, kNone, 4, 3},
                                       {5, kNone, 5, 4}, {6, kNone, 6, 5}, {7, kNone, 7, 6}};
     for (int dut : {0, 2, 3}) {
@@ -336,6 +342,11 @@ TEST_P(ListPageJobs, TheListBlockLeadsEachDeviceAndASocketWithoutRoomIsFailed)
         job.ExpectOthersBlank(dut, targets, 24);
     }
     job.ExpectOthersBlank(1, {}, 24);
+
+    // A list page that differs on one socket fails that socket only.
+    job.bench.WriteBytes(2, 0, 5, 30, {0x00});
+    EXPECT_EQ(job.Verify(), 0);
+    EXPECT_EQ(job.bench.Host().FailedDuts(), 0x2 | 0x4);
 }
 
 INSTANTIATE_TEST_SUITE_P(SkipJob, ListPageJobs,
@@ -353,6 +364,7 @@ TEST(SkipJob, InventecFailsARequiredBlockAndMarksTheOtherBadBlocks)
     EXPECT_EQ(job.bench.Host().FailReports(),
               (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x8, 3 * 4096 + 2048, 0}}));
     ASSERT_EQ(job.Program(0, 12), 0);
+    EXPECT_EQ(job.Verify(), 0);
     for (int dut = 0; dut < 3; ++dut) {
         std::set<std::uint32_t> targets;
         std::uint32_t physical = 0;
