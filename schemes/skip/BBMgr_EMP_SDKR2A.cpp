@@ -19,13 +19,13 @@ constexpr std::uint32_t kMarkTableEntries = 9;
 
 class BBMgr_EMP_SDKR2A : public BBMgr_SkipRules {
 public:
-    using BBMgr_SkipRules::BBMgr_SkipRules;
+    explicit BBMgr_EMP_SDKR2A(BB_SCHEME_CTOR_PARAMS) : BBMgr_SkipRules(BB_SCHEME_CTOR_ARGS, kFile) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_EMP_SDKR2A>(params); }
 
     void Initialize() override;
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
     {
-        SkipTranslateEverySocket(logical, phys, 0, kFile);
+        SkipTranslateEverySocket(logical, phys, 0);
     }
     std::uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
     std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }

@@ -38,7 +38,7 @@ std::uint32_t EntryOffset(std::uint32_t j) { return j < 9 ? 104 + 48 * j : 120 +
 
 class BBMgr_Skip_DPS : public BBMgr_SkipRules {
 public:
-    using BBMgr_SkipRules::BBMgr_SkipRules;
+    explicit BBMgr_Skip_DPS(BB_SCHEME_CTOR_PARAMS) : BBMgr_SkipRules(BB_SCHEME_CTOR_ARGS, kFile) {}
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_DPS>(params); }
 
     void Initialize() override;
@@ -93,7 +93,7 @@ BBMgr_Skip_DPS::~BBMgr_Skip_DPS()
 void BBMgr_Skip_DPS::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
 {
     if (!IsDpsBlock(logical)) {
-        SkipTranslateEverySocket(logical, phys, start, kFile);
+        SkipTranslateEverySocket(logical, phys, start);
         return;
     }
     const std::uint32_t n = NumBlocksProgGet();
