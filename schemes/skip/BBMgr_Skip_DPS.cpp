@@ -54,6 +54,9 @@ public:
 
     virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start);
 
+    // The 24-bit code of a sector's 256 words, in bits 0..23.
+    static std::uint32_t make_ecc_256word(const std::uint16_t words[256]) { return ::make_ecc_256word(words); }
+
 private:
     bool IsDpsBlock(std::uint32_t logical) { return !(logical < NumBlocksProgGet() - kDpsBlocks); }
     void PatchRecord(std::uint8_t* page, std::uint32_t dut);
