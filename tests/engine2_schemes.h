@@ -57,5 +57,6 @@ constexpr std::uint32_t kPreProgSchemeId = 0xE203;
 constexpr std::uint32_t kDisturbSchemeId = 0xE204;
 constexpr std::uint32_t kPerSocketSchemeId = 0xE205;
 constexpr std::uint32_t kUnplacedSchemeId = 0xE206;
+constexpr std::uint32_t kLogicalEraseSchemeId = 0xE207;
 
 }  // namespace e2
