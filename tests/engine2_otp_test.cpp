@@ -177,3 +177,24 @@ TEST(OtpArea, TheEntryCommandsOpenEverySequence)
     EXPECT_EQ(StoredOtp(bench, 0), OtpBytes(image));
     nand->PowerDown();
 }
+
+TEST(OtpArea, ASectorOutsideTheWindowIsLeftAlone)
+{
+    SimBench bench;
+    OtpDevice device;
+    Configure(bench, kSkip, 0);
+    bench.Host().SetMap(1, kOtpImageBlock, true);
+    std::vector<std::uint8_t> image = MakeImage(1, 23);
+    OtpEngine nand(bench, device);
+    nand->Initialize();
+    nand->PowerUp();
+    ImagePageInfo w = OtpWindow(image);
+    w.first_block = kOtpImageBlock + 1;
+    w.data_offset += kBlockBytes;
+    EXPECT_EQ(nand->ProgramOTP(w), 0);
+    EXPECT_EQ(nand->VerifyOTP(w), 0);
+    EXPECT_EQ(nand->ReadOTP(w), 0);
+    for (int s = 0; s < 4; ++s) EXPECT_FALSE(bench.Part(s).PageStored(kOtpDeviceBlock, kOtpPage));
+    EXPECT_TRUE(bench.Host().FailReports().empty());
+    nand->PowerDown();
+}
