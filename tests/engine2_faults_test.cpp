@@ -26,10 +26,7 @@ struct JobResults {
 // check is left to the job tests: these pin what the faults change).
 JobResults RunJob(SimBench& bench, std::vector<std::uint8_t>& image, const std::function<void()>& before_program = {})
 {
-    Configure(bench, kSkip, kImageBlocks);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     JobResults r;
     r.erase = nand->Erase();
     if (before_program) before_program();
@@ -186,10 +183,7 @@ TEST(ImageMarkCheck, AnImageWithAMarkInAMarkPageIsRefused)
     SimBench bench;
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 10);
     image[1 * kBlockBytes + 1 * kPageBytes + kMarkColumn] = 0x00;  // block 1, page 1
-    Configure(bench, kSkip, kImageBlocks);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     ImagePageInfo w = Window(image, 0, kImageBlocks);
     sim::HostException e = Raised([&] { nand->Program(w); });
     EXPECT_EQ(e.code, 553u);
@@ -218,11 +212,8 @@ TEST(ImageMarkCheck, TheSameImageProgramsWithTheCheckSwitchedOff)
 TEST(ProgramFaults, AResetThatNeverEndsBeforeProgrammingEndsWith6AndKeepsTheFirstProgramDuties)
 {
     SimBench bench;
-    Configure(bench, kSkip, kImageBlocks);
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 16);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     for (int s = 0; s < 4; ++s) bench.Faults(s).StickBusy(sim::FaultInjector::kForever, sim::BusyOp::Reset);
     ImagePageInfo w = Window(image, 0, kImageBlocks);
     EXPECT_EQ(nand->Program(w), 6);
@@ -250,10 +241,7 @@ TEST(VerifyFaults, AMismatchOnEverySocketEndsVerifyWith11)
 TEST(ReadFaults, AReadThatNeverEndsOnEverySocketEndsReadWith12)
 {
     SimBench bench;
-    Configure(bench, kSkip, 1);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     for (int s = 0; s < 4; ++s) bench.Faults(s).StickBusy(sim::FaultInjector::kForever, sim::BusyOp::Read);
     std::vector<std::uint8_t> back(kBlockBytes, 0x00);
     ImagePageInfo w = Window(back, 0, 1);
