@@ -300,6 +300,9 @@ public:
     void SendReadID();
     // One identification byte compared with `expected`: the DUTs that differ.
     std::uint16_t ReadIDByte(std::uint16_t expected);
+    // 553 "Initialization failed" while Initialize has not built the hardware
+    // layer and the scheme (the power and identification steps need both).
+    void RequireInitialized(std::uint16_t line);
 
     // ---- Block routines (StdNand_Block.cpp) ----
     // Free pages of the image window ("Skip Free Pages", "Skip Last Free

@@ -281,4 +281,16 @@ TEST(PowerUp, WithTheDeviceFlagSupplyThreeGoesOnFirst)
     EXPECT_EQ(supplies, (std::vector<std::string>{"Supply3Set(300,0)", "Supply1Set(330,0)", "Supply2Set(800,1)"}));
 }
 
+TEST(PowerUp, PowerAndIdentificationBeforeInitializeRaiseInsteadOfCrashing)
+{
+    EngineBench b;
+    for (const auto& call : std::vector<std::function<void()>>{[&] { b.Nand().PowerUp(); },
+                                                                [&] { b.Nand().IDCheck(); },
+                                                                [&] { b.Nand().PowerDown(); }}) {
+        sim::HostException e = RaisedBy(call);
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "Initialization failed");
+    }
+}
+
 }  // namespace
