@@ -50,12 +50,14 @@ struct MarkCase {
 TEST(SkipJob, EachSchemesScanReadsTheMarksWhereItLooks)
 {
     // Marks on pages 0 and 1: DUT 0 block 7 spare bytes 0 and 5, DUT 1 block 8
-    // byte 0, DUT 2 block 9 byte 5, DUT 3 block 10 bytes 0, 2 and 5.
+    // byte 0, DUT 2 block 9 byte 5 and block 11 byte 53, DUT 3 block 10 bytes
+    // 0, 2 and 5.
     const MarkCase cases[] = {
         {"special mark, offset 0", 60, {{"Bad Block Marker Offset", 0}}, {{7}, {}, {}, {10}}},
         {"special mark, offset 2", 60, {{"Bad Block Marker Offset", 2}}, {{}, {}, {}, {10}}},
         {"Magellan: byte 5 alone", 150, {}, {{7}, {}, {9}, {10}}},
         {"Thales: factory byte 0", 23, {}, {{7}, {8}, {}, {10}}},
+        {"zones, mark choice 1: spare byte 53", 21, {{"Bad Block Marker Offset", 1}}, {{}, {}, {11}, {}}},
     };
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +68,7 @@ TEST(SkipJob, EachSchemesScanReadsTheMarksWhereItLooks)
             bench.WriteSpare(1, 8, page, 0, {0x00});
             bench.WriteSpare(2, 9, page, 5, {0x00});
             bench.WriteSpare(3, 10, page, 0, {0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00});
+            bench.WriteSpare(2, 11, page, 53, {0x00});
         }
         StdNand& nand = *bench.Nand();
         ASSERT_EQ(nand.Initialize(), 0);
