@@ -355,8 +355,10 @@ public:
     std::uint32_t m_post_info_cnt;      // PostBadBlockInfo calls since Initialize
 
 #if !defined(NAND_REAL_HW)
-    // Drops registry entries beyond the first `count` (tests register their own).
-    static void RegistryTruncateForSimulation(int count);
+    // Tests that register entries of their own save the registry first and
+    // restore it afterwards.
+    static void RegistrySaveForSimulation();
+    static void RegistryRestoreForSimulation();
     static int RegistryEntriesForSimulation();
 #endif
 
