@@ -167,12 +167,12 @@ protected:
         spare[4] = 0x01;
         std::vector<std::uint8_t> device(2112);
         for (int s = 0; s < 4; ++s) {
-            std::vector<std::uint8_t> sector(main.begin() + 512 * s, main.begin() + 512 * s + 512);
-            sector.insert(sector.end(), spare.begin() + 16 * s, spare.begin() + 16 * s + 7);
+            std::uint8_t* sector = device.data() + 528 * s;
+            std::memcpy(sector, main.data() + 512 * s, 512);
+            std::memcpy(sector + 512, spare.data() + 16 * s, 7);
             std::uint8_t checks[16];
-            codes::calc_ecc(sector.data(), checks);
-            sector.insert(sector.end(), checks + 7, checks + 16);
-            std::memcpy(device.data() + 528 * s, sector.data(), 528);
+            codes::calc_ecc(sector, checks);
+            std::memcpy(sector + 519, checks + 7, 9);
         }
         return device;
     }
