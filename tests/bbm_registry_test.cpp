@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "bbm_fixture.h"
+#include "sim_fixture.h"
 
 namespace {
 
@@ -261,14 +262,17 @@ TEST_F(Registry, ACompositeSchemeFindsNamesAndBuildsSchemesByID)
     EXPECT_EQ(untouched, first);
 }
 
-TEST_F(Registry, EveryRegisteredSchemeFitsThePoolAfterTheEngine)
+TEST(SchemePool, EveryRegisteredSchemeFitsThePoolAfterTheEngineAndTheHardwareObject)
 {
-    // The engine object comes first, as after the host's handshake.  On the
-    // 32-bit target the pool is the real 14336 bytes.
-    p.LoadModule();
-    ASSERT_NE(p.Handshake(), nullptr);
-    const int engine_blocks = LM_Phapi::PoolBlocksInUse();
-    ASSERT_GE(engine_blocks, 1);
+    // The engine object from the handshake, then the hardware object, as
+    // Initialize leaves them.  On the 32-bit target the pool is the real
+    // 14336 bytes.
+    SimBench bench;
+    ASSERT_NE(bench.Nand(), nullptr);
+    bench.AttachHardware();
+    const int below = LM_Phapi::PoolBlocksInUse();
+    ASSERT_GE(below, 2);
+    BadBlockMgr::BB_SCHEME_PARAMS params = bbmtest::DeviceParams(&bench.Host());
     int built = 0;
     for (std::uint32_t id : kPublishedOrder) {
         BadBlockMgr::BBQueryFunc query = nullptr;
@@ -280,17 +284,65 @@ TEST_F(Registry, EveryRegisteredSchemeFitsThePoolAfterTheEngine)
             // A scheme may refuse to be built without settings of its own,
             // but never for want of pool room.
             EXPECT_NE(e.code, 31u) << "ID " << id << ": " << e.message;
-            EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), engine_blocks) << "ID " << id;
+            EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), below) << "ID " << id;
             continue;
         }
         ++built;
         EXPECT_LE(LM_Phapi::PoolBlocksInUse(), kPoolMaxBlocks);
         s->DeleteObj();
-        EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), engine_blocks) << "ID " << id;
+        EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), below) << "ID " << id;
     }
     EXPECT_GE(built, 4);
-    ASSERT_TRUE(p.Destroy());
+}
+
+}  // namespace
+
+namespace {
+
+using bbmtest::SchemeTest;
+
+TEST_F(SchemeTest, TheEnginesSchemeIsBuiltOnceAndKeptAcrossInitializeCalls)
+{
+    p.Host().SetValue("Bad block handling type", 0);
+    p.Host().SetValue("Bad Block Marker Offset", 1);
+    std::uint32_t offset = 0;
+    BadBlockMgr* s = BadBlockMgrReadyForEngine(nullptr, &params, nullptr, &offset);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(offset, 48u);
+    EXPECT_EQ(s->m_initialized, 1u);
+    {
+        BadBlockMgr::BadBlkTable* list = s->m_blk_bad_list[0];
+        ose::ConsoleClear();
+        offset = 0;
+        EXPECT_EQ(BadBlockMgrReadyForEngine(s, &params, nullptr, &offset), s);
+        EXPECT_EQ(offset, 48u);  // asked again: "None"'s mark position survives
+        EXPECT_EQ(s->m_blk_bad_list[0], list);  // its Initialize did not run again
+        EXPECT_EQ(ose::ConsoleText().find("_BB_DEBUG"), std::string::npos);
+        EXPECT_EQ(ose::ConsoleText().rfind("Registered Bad Blocking schemes are:\n", 0), 0u);
+    }
+    EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 1);
+    EXPECT_EQ(p.Host().EventLog(), std::vector<std::string>{"Bad blocking scheme = None"});
+    BadBlockMgrDeleteForEngine(s);
+    BadBlockMgrDeleteForEngine(nullptr);
+}
+
+TEST_F(SchemeTest, ASchemeWhoseInitializeRaisesIsDestroyedSoTheNextStartsClean)
+{
+    p.Host().SetValue("Bad block handling type", 1);
+    p.Host().SetValue("Required good block area: Start block", 1020);
+    p.Host().SetValue("Required good block area: Number of blocks", 10);
+    std::uint32_t offset = 7;
+    ose::ConsoleClear();
+    sim::HostException e = Raised([&] { BadBlockMgrReadyForEngine(nullptr, &params, nullptr, &offset); });
+    EXPECT_EQ(e.message, "NeededGoodBlock area exceeds device size.");
     EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 0);
+    EXPECT_NE(ose::ConsoleText().find("BBMgr_Skip: dtor\nBadBlockMgr: dtor\n"), std::string::npos);
+
+    p.Host().SetValue("Required good block area: Number of blocks", 4);
+    BadBlockMgr* s = BadBlockMgrReadyForEngine(nullptr, &params, nullptr, &offset);
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 1);
+    BadBlockMgrDeleteForEngine(s);
 }
 
 }  // namespace
