@@ -20,18 +20,18 @@ std::uint16_t WideBusCode(SpecialMarkTable::MASKS_RULE_E rule, std::uint32_t mas
 {
     switch (rule) {
     case SpecialMarkTable::MASKS_STRICT:
-        if (masks == 0) return SpecialMarkTable::CODE_WORD;
-        if (masks == 1) return SpecialMarkTable::CODE_LOW_BYTE;
-        if (masks == 2) return SpecialMarkTable::CODE_HIGH_BYTE;
-        return SpecialMarkTable::CODE_NONE;
+        if (masks == 0) return BadBlockMgr::BBMARK_CODE_WORD_AND;
+        if (masks == 1) return BadBlockMgr::BBMARK_CODE_LOW_AND;
+        if (masks == 2) return BadBlockMgr::BBMARK_CODE_HIGH_AND;
+        return BadBlockMgr::BBMARK_CODE_NONE;
     case SpecialMarkTable::MASKS_WHEN_VALID:
-        if (valid && masks == 1) return SpecialMarkTable::CODE_LOW_BYTE;
-        if (valid && masks == 2) return SpecialMarkTable::CODE_HIGH_BYTE;
-        return SpecialMarkTable::CODE_WORD;
+        if (valid && masks == 1) return BadBlockMgr::BBMARK_CODE_LOW_AND;
+        if (valid && masks == 2) return BadBlockMgr::BBMARK_CODE_HIGH_AND;
+        return BadBlockMgr::BBMARK_CODE_WORD_AND;
     case SpecialMarkTable::MASKS_NOT_READ:
         break;
     }
-    return SpecialMarkTable::CODE_WORD;
+    return BadBlockMgr::BBMARK_CODE_WORD_AND;
 }
 
 }  // namespace
@@ -74,18 +74,19 @@ std::uint16_t* SpecialMarkTable::Build(FlashProgAPI* api, std::uint32_t dev_word
 
     auto* table = static_cast<std::uint16_t*>(api->Malloc(layout.entries * 2));
     if (!table) api->ExceptionThrow(553, __LINE__, file, "Allocation of Special BB Mark table Failed.");
-    for (std::uint32_t i = 0; i < layout.entries; ++i) table[i] = CODE_NONE;
+    for (std::uint32_t i = 0; i < layout.entries; ++i) table[i] = BadBlockMgr::BBMARK_CODE_NONE;
 
     const bool wide = dev_word_size == 2;
-    const std::uint16_t code = wide ? WideBusCode(layout.masks_rule, masks, valid) : std::uint16_t(CODE_LOW_BYTE);
+    const std::uint16_t code =
+        wide ? WideBusCode(layout.masks_rule, masks, valid) : std::uint16_t(BadBlockMgr::BBMARK_CODE_LOW_AND);
     for (std::uint32_t k = 0; k < layout.num_positions && k < 4; ++k)
         if (layout.positions[k] < layout.entries) table[layout.positions[k]] = code;
     if (use_offset) table[offset] = code;
     if (wide)
         for (std::uint32_t k = 0; k < layout.wide_unmarked_count; ++k) {
             std::uint32_t p = layout.wide_unmarked_first + k;
-            if (p < layout.entries) table[p] = CODE_NONE;
+            if (p < layout.entries) table[p] = BadBlockMgr::BBMARK_CODE_NONE;
         }
-    table[layout.entries - 1] = CODE_END;
+    table[layout.entries - 1] = BadBlockMgr::BBMARK_CODE_END;
     return table;
 }

@@ -3,9 +3,9 @@
 // A table holds one 16-bit code per spare position, entry 0 for the first
 // spare position: a spare byte on an 8-bit bus, a spare word on a 16-bit
 // bus.  The engine's power-up scan and its check of marks in the image
-// interpret it (codes below; the last entry is CODE_END).  Odd codes combine
-// by AND: a block counts as marked only when every coded position shows the
-// mark.
+// interpret it (BadBlockMgr::SPECIAL_BBMARK_CODE_E; the last entry is the
+// end code).  The builder writes AND codes only: a block counts as marked
+// only when every coded position shows the mark.
 //
 // The table comes from the host heap and belongs to the scheme that built
 // it, which returns it with FlashProgAPI::Free in its destructor.
@@ -13,18 +13,11 @@
 
 #include <cstdint>
 
+#include "BadBlockMgr.h"
 #include "ProgAPI.h"
 
 class SpecialMarkTable {
 public:
-    enum CODE_E : std::uint16_t {
-        CODE_NONE = 0,       // position not examined
-        CODE_WORD = 1,       // whole word
-        CODE_LOW_BYTE = 3,   // low byte only (every mark of an 8-bit bus)
-        CODE_HIGH_BYTE = 5,  // high byte only
-        CODE_END = 15,
-    };
-
     // How the setting "Bad Block Marker Offset" adds a mark position.
     enum OFFSET_RULE_E {
         OFFSET_NOT_READ,    // default positions only
@@ -33,9 +26,9 @@ public:
     };
 
     // Which code "Bad Block Mark Masks" gives every mark position on a
-    // 16-bit bus (an 8-bit bus always uses CODE_LOW_BYTE).
+    // 16-bit bus (an 8-bit bus always uses the low-byte code).
     enum MASKS_RULE_E {
-        MASKS_NOT_READ,    // CODE_WORD
+        MASKS_NOT_READ,    // whole word
         MASKS_STRICT,      // 0 word, 1 low byte, 2 high byte; any other value leaves the positions unmarked
         MASKS_WHEN_VALID,  // read only while "Special BB Mark Valid" is nonzero: 1 low, 2 high, else word
     };
