@@ -51,10 +51,12 @@ struct Partitions {
 // through (an unused partition).
 void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, const char* file);
 
-// Refuses, with 553 "Invalid setting for "<key>"", settings of used
-// partitions that would index outside the device or the arrays: a Start
-// past its End, and (unless `first_length_free`, for a scheme that sets the
-// first partition's Length itself) a Length larger than its partition.
+// Refuses settings of used partitions that would index outside the device
+// or the arrays: an End beyond the device (a used QMP partition with End
+// 0xFFFFFFFF) with the End text above; with 553 "Invalid setting for
+// "<key>"", a Start past its End and (unless `first_length_free`, for a
+// scheme that sets the first partition's Length itself) a Length larger
+// than its partition.
 void CheckPartitionSizes(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, bool first_length_free,
                          const char* file);
 
