@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "AlgorithmTypes.h"
 #include "DevParms.h"
@@ -367,6 +368,13 @@ public:
         bool m_narrowed = false;
     };
 
+    // One block on one die: (logical block, die-relative blocks, physical blocks).
+    using BlockStep = std::function<int(std::uint32_t, std::uint32_t*, std::uint32_t*)>;
+    // Logical blocks [first, end) that host map `map` selects, on every die
+    // that holds them: 1 on the host's stop request, `failure` when `step`
+    // answers nonzero, else 0.  `chip_ecc`: set the chip's ECC state per block.
+    int WalkLogicalBlocks(std::uint32_t first, std::uint32_t end, int map, bool chip_ecc, int failure,
+                          const BlockStep& step);
     // The controller CPU drives every cycle (forced by the device record, or no page engine).
     bool UseStdPath() const;
     [[noreturn]] int UnsupportedPath(const char* operation);
@@ -378,6 +386,9 @@ public:
     std::uint8_t PageSocketsSelect(std::uint32_t mode, std::uint8_t** data);
     void PageSocketsRestore(std::uint8_t mask);
     void CheckBlockInDevice(std::uint32_t block);
+    // Every device block bad on some socket (power-up table), die by die:
+    // (block, die-relative blocks).
+    void ForEachBadBlock(const std::function<void(std::uint32_t, std::uint32_t*)>& step);
     // A host-heap page of m_FullPageBytes filled with `fill`; 553 when none.
     std::uint8_t* PageBufferGet(std::uint8_t fill);
     // Image byte offset of sector (block) `sector` by the device's sector table.

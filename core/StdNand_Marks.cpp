@@ -65,31 +65,38 @@ std::uint8_t* StdNand::PageBufferGet(std::uint8_t fill)
     return buffer;
 }
 
-void StdNand::FillBadBlock()
+void StdNand::ForEachBadBlock(const std::function<void(std::uint32_t, std::uint32_t*)>& step)
 {
-    std::uint8_t* zeros = PageBufferGet(0x00);
     for (std::uint32_t d = 0; d < DieCount(); ++d) {
-        SwitchToDie(d, nullptr);
-        for (std::uint32_t b = m_DieInfo_p[d].first_block; b <= m_DieInfo_p[d].last_block; ++b) {
+        SwitchToDie(static_cast<int>(d), nullptr);
+        for (std::uint32_t b = m_DieInfo_p[d].first_block; b <= m_DieInfo_p[d].last_block && b < m_DevBlocks; ++b) {
             if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
             std::uint32_t die_relative[4];
             BlockNumTranslate(b, nullptr, die_relative, nullptr);
-            if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-                // Not waited for here: the next command's busy wait covers the erase.
-                BlkAddSet(0x60, false, b, die_relative, 0, m_read_timeout, true);
-                CommandCycle(0xD0);
-                cpu::SpinLoop(100);
-            }
-            for (int s = 0; s < 4; ++s) {
-                if (!IsBlockBad(s, b)) continue;
-                for (std::uint32_t page = 0; page < 2; ++page) {
-                    PageProgramDut(s, b, die_relative, static_cast<int>(page), zeros, m_FullPageWords);
-                    ChipEnable(false);
-                    ChipEnable(true);
-                }
-            }
+            step(b, die_relative);
         }
     }
+}
+
+void StdNand::FillBadBlock()
+{
+    std::uint8_t* zeros = PageBufferGet(0x00);
+    ForEachBadBlock([&](std::uint32_t b, std::uint32_t* die_relative) {
+        if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+            // Not waited for here: the next command's busy wait covers the erase.
+            BlkAddSet(0x60, false, b, die_relative, 0, static_cast<int>(m_read_timeout), true);
+            CommandCycle(0xD0);
+            cpu::SpinLoop(100);
+        }
+        for (int s = 0; s < 4; ++s) {
+            if (!IsBlockBad(s, b)) continue;
+            for (int page = 0; page < 2; ++page) {
+                PageProgramDut(s, b, die_relative, page, zeros, m_FullPageWords);
+                ChipEnable(false);
+                ChipEnable(true);
+            }
+        }
+    });
     HostOf()->Free(zeros);
 }
 
@@ -104,20 +111,14 @@ void StdNand::MarkBadBlock()
         std::uint32_t k = spare_start + 16 * quarter + 5;
         if (k < m_FullPageBytes) pattern[k] = 0x00;
     }
-    for (std::uint32_t d = 0; d < DieCount(); ++d) {
-        SwitchToDie(d, nullptr);
-        for (std::uint32_t b = m_DieInfo_p[d].first_block; b <= m_DieInfo_p[d].last_block; ++b) {
-            if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
-            std::uint32_t die_relative[4];
-            BlockNumTranslate(b, nullptr, die_relative, nullptr);
-            for (int s = 0; s < 4; ++s) {
-                if (!IsBlockBad(s, b)) continue;
-                for (std::uint32_t page = 0; page < m_PagesPerBlk; ++page)
-                    PageProgramDut(s, b, die_relative, static_cast<int>(page), pattern, m_FullPageWords);
-                ChipEnable(true);
-            }
+    ForEachBadBlock([&](std::uint32_t b, std::uint32_t* die_relative) {
+        for (int s = 0; s < 4; ++s) {
+            if (!IsBlockBad(s, b)) continue;
+            for (std::uint32_t page = 0; page < m_PagesPerBlk; ++page)
+                PageProgramDut(s, b, die_relative, static_cast<int>(page), pattern, m_FullPageWords);
+            ChipEnable(true);
         }
-    }
+    });
     HostOf()->Free(pattern);
     ResetDevice();
     ChipEnable(true);

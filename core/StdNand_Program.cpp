@@ -60,29 +60,36 @@ int StdNand::Program_Std(ImagePageInfo& window)
     m_ProgCompleted = false;
     m_ProgPending = false;
 
-    FlashProgAPI* host = HostOf();
-    for (std::uint32_t b = window.first_block; result == 0 && b < end; ++b) {
-        if (!host->BlockMapGet(1, b + static_cast<std::uint32_t>(m_start_block))) continue;
-        if (host->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        std::uint32_t physical[4], die_relative[4], die_index[4];
-        BlockNumTranslate(b, physical, die_relative, die_index);
-        SetChipECC(QueryExpOnChipECCState(b));
-        for (std::uint32_t d = 0; d < DieCount(); ++d) {
-            if (CheckDieExist(d, die_index) && SwitchToDie(d, die_index) &&
-                ProgramBlock_Std(window, b, die_relative) != 0) {
-                result = 6;
-                break;
-            }
-        }
+    if (result == 0) {
+        result = WalkLogicalBlocks(window.first_block, end, 1, true, 6,
+                                   [&](std::uint32_t b, std::uint32_t* die_relative, std::uint32_t*) {
+                                       return ProgramBlock_Std(window, b, die_relative);
+                                   });
     }
     if (result == 0) result = ProgStatusCheck();
     m_ProgPending = false;
     if (ResetDevice()) result = 6;
     if (result == 0) m_ProgCompleted = true;
     return result;
+}
+
+int StdNand::WalkLogicalBlocks(std::uint32_t first, std::uint32_t end, int map, bool chip_ecc, int failure,
+                               const BlockStep& step)
+{
+    FlashProgAPI* host = HostOf();
+    for (std::uint32_t b = first; b < end; ++b) {
+        if (!host->BlockMapGet(map, b + static_cast<std::uint32_t>(m_start_block))) continue;
+        if (host->SysEvtChk()) return 1;
+        std::uint32_t physical[4], die_relative[4], die_index[4];
+        BlockNumTranslate(b, physical, die_relative, die_index);
+        if (chip_ecc) SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
+        for (std::uint32_t d = 0; d < DieCount(); ++d) {
+            if (CheckDieExist(static_cast<int>(d), die_index) && SwitchToDie(static_cast<int>(d), die_index) &&
+                step(b, die_relative, physical) != 0)
+                return failure;
+        }
+    }
+    return 0;
 }
 
 int StdNand::UnsupportedPath(const char* operation)

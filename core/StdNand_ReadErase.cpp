@@ -125,25 +125,11 @@ int StdNand::EraseUsingBBM()
     dbgprintf("StdNand::EraseUsingBBM()\n");
     std::uint32_t prog_blocks = m_bb_mgr_p->NumBlocksProgGet();
     ChipEnable(true);
-    FlashProgAPI* host = HostOf();
-
-    int result = 0;
-    for (std::uint32_t l = 0; result == 0 && l < prog_blocks; ++l) {
-        if (!host->BlockMapGet(0, l + static_cast<std::uint32_t>(m_start_block))) continue;
-        if (host->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        std::uint32_t physical[4], die_relative[4], die_index[4];
-        BlockNumTranslate(l, physical, die_relative, die_index);
-        for (std::uint32_t d = 0; d < DieCount(); ++d) {
-            if (CheckDieExist(d, die_index) && SwitchToDie(d, die_index) &&
-                EraseBlock(l, die_relative, physical) != 0) {
-                result = 10;
-                break;
-            }
-        }
-    }
+    // Bad blocks are not held off: the scheme's translation decides where the erase goes.
+    int result = WalkLogicalBlocks(0, prog_blocks, 0, false, 10,
+                                   [&](std::uint32_t l, std::uint32_t* die_relative, std::uint32_t* physical) {
+                                       return EraseBlock(l, die_relative, physical);
+                                   });
     if ((m_devparms_p->flags_2 & 0x8) && ResetDevice()) result = 10;
     return result;
 }

@@ -29,25 +29,11 @@ int StdNand::Verify_Std(ImagePageInfo& window)
     std::uint32_t end = window.first_block + window.num_blocks;
     if (limit < end) end = limit;
 
-    int result = 0;
     ChipEnable(true);
-    for (std::uint32_t b = window.first_block; result == 0 && b < end; ++b) {
-        if (!host->BlockMapGet(1, b + static_cast<std::uint32_t>(m_start_block))) continue;
-        if (host->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        std::uint32_t physical[4], die_relative[4], die_index[4];
-        BlockNumTranslate(b, physical, die_relative, die_index);
-        SetChipECC(QueryExpOnChipECCState(b));
-        for (std::uint32_t d = 0; d < DieCount(); ++d) {
-            if (CheckDieExist(d, die_index) && SwitchToDie(d, die_index) &&
-                VerifyBlock_Std(window, b, die_relative) != 0) {
-                result = 11;
-                break;
-            }
-        }
-    }
+    int result = WalkLogicalBlocks(window.first_block, end, 1, true, 11,
+                                   [&](std::uint32_t b, std::uint32_t* die_relative, std::uint32_t*) {
+                                       return VerifyBlock_Std(window, b, die_relative);
+                                   });
     if (ResetDevice()) result = 11;
     return result;
 }

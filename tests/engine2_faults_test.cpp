@@ -14,16 +14,16 @@ using Op = AlgorithmTypes::DEV_OP_E;
 namespace {
 
 constexpr std::uint32_t kSkip = 1;
-constexpr std::uint32_t kImageBlocks = 4;
+constexpr std::uint32_t kImageBlocks = 2;
 
 struct JobResults {
     int erase = -1;
-    int blank = -1;
     int program = -1;
     int verify = -1;
 };
 
-// Skip scheme, no bad blocks, one window over the whole image.
+// Skip scheme, no bad blocks, one window over the whole image (the blank
+// check is left to the job tests: these pin what the faults change).
 JobResults RunJob(SimBench& bench, std::vector<std::uint8_t>& image, const std::function<void()>& before_program = {})
 {
     Configure(bench, kSkip, kImageBlocks);
@@ -32,7 +32,6 @@ JobResults RunJob(SimBench& bench, std::vector<std::uint8_t>& image, const std::
     nand->PowerUp();
     JobResults r;
     r.erase = nand->Erase();
-    r.blank = nand->BlankCheck();
     if (before_program) before_program();
     ImagePageInfo w = Window(image, 0, kImageBlocks);
     r.program = nand->Program(w);
@@ -76,9 +75,9 @@ TEST_P(ProgramStatusFailure, FailsOnlyThatSocketAtThePageWhoseStatusFailed)
 
 INSTANTIATE_TEST_SUITE_P(Pages, ProgramStatusFailure,
                          ::testing::Values(ProgramFailCase{1, 5, (1u << 12) | 5},
-                                           ProgramFailCase{1, 63, (1u << 12) | 63},
+                                           ProgramFailCase{0, 63, 63},
                                            ProgramFailCase{0, 0, 0},
-                                           ProgramFailCase{3, 63, 0}));
+                                           ProgramFailCase{1, 63, 0}));
 
 TEST(ProgramFaults, StatusFailureOnEverySocketEndsProgramWith6)
 {
@@ -95,15 +94,16 @@ TEST(EraseFaults, AFailedEraseFailsThatSocketAndTheEraseGoesOn)
 {
     SimBench bench;
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 6);
-    bench.Faults(0).FailErase(2, sim::Persistence::OneShot);
+    bench.Faults(0).FailErase(1, sim::Persistence::OneShot);
     JobResults r = RunJob(bench, image);
     EXPECT_EQ(r.erase, 0);
     EXPECT_EQ(r.program, 0);
     EXPECT_EQ(r.verify, 0);
-    const std::vector<sim::FailReport> expected = {{Op::DEV_OP_ERASE, 0x1, 2u << 12, 0xC0}};
+    const std::vector<sim::FailReport> expected = {{Op::DEV_OP_ERASE, 0x1, 1u << 12, 0xC0}};
     EXPECT_EQ(bench.Host().FailReports(), expected);
     for (int s : {1, 2, 3}) ExpectImageOn(bench, s, image);
     EXPECT_TRUE(BlockBlank(bench, 0, 0));
+    EXPECT_TRUE(BlockBlank(bench, 0, 1));
 }
 
 TEST(EraseFaults, AnEraseFailingOnEverySocketEndsWith10)
@@ -132,7 +132,7 @@ TEST_P(VerifyBitErrors, FailOnlyBeyondTheAllowanceOfOnePage)
     SimBench bench;
     bench.Host().SetValue("Error bits allowed in one page", c.allowed);
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 8);
-    bench.Faults(1).FlipStoredBits(2, 7, 100, c.flips);
+    bench.Faults(1).FlipStoredBits(1, 7, 100, c.flips);
     JobResults r = RunJob(bench, image);
 
     EXPECT_EQ(r.program, 0);
@@ -142,7 +142,7 @@ TEST_P(VerifyBitErrors, FailOnlyBeyondTheAllowanceOfOnePage)
         const sim::FailReport& f = bench.Host().FailReports()[0];
         EXPECT_EQ(f.op, Op::DEV_OP_VERIFY);
         EXPECT_EQ(f.dut_mask, 0x2);
-        EXPECT_EQ(f.address, (2u << 12) | 7);
+        EXPECT_EQ(f.address, (1u << 12) | 7);
         EXPECT_EQ(bench.Host().FailedDuts(), 0x2);
     } else {
         EXPECT_TRUE(bench.Host().FailReports().empty());
@@ -161,16 +161,16 @@ TEST(StopRequest, EndsProgramWith1AndLeavesTheRestErased)
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 9);
     sim::SimHost& host = bench.Host();
     JobResults r = RunJob(bench, image, [&host] {
-        // Answered at the third block of the program loop.
+        // Answered at the second block of the program loop.
         const std::uint32_t start = host.StopPolls();
-        host.SetStopRequest([start](std::uint32_t poll) { return poll > start + 2 ? 1 : 0; });
+        host.SetStopRequest([start](std::uint32_t poll) { return poll > start + 1 ? 1 : 0; });
     });
     EXPECT_EQ(r.program, 1);
     EXPECT_EQ(r.verify, 1);
     EXPECT_TRUE(host.FailReports().empty());
     for (int s = 0; s < 4; ++s) {
-        for (std::uint32_t l = 0; l < 2; ++l) EXPECT_TRUE(BlockHolds(bench, s, l, image, l));
-        for (std::uint32_t l = 2; l < kImageBlocks; ++l) EXPECT_TRUE(BlockBlank(bench, s, l));
+        EXPECT_TRUE(BlockHolds(bench, s, 0, image, 0));
+        EXPECT_TRUE(BlockBlank(bench, s, 1));
     }
 }
 

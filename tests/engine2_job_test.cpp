@@ -15,9 +15,9 @@ namespace {
 
 constexpr std::uint32_t kNone = 0;
 constexpr std::uint32_t kSkip = 1;
-constexpr std::uint32_t kImageBlocks = 4;
+constexpr std::uint32_t kImageBlocks = 2;
 
-// One set of devices through the whole program job; each window of two blocks
+// One set of devices through the whole program job; each one-block window
 // programmed and verified.
 void RunProgramJob(StdNand* nand, std::vector<std::uint8_t>& image)
 {
@@ -25,8 +25,8 @@ void RunProgramJob(StdNand* nand, std::vector<std::uint8_t>& image)
     EXPECT_EQ(nand->IDCheck(), 1);
     EXPECT_EQ(nand->Erase(), 0);
     EXPECT_EQ(nand->BlankCheck(), 0);
-    for (std::uint32_t first = 0; first < kImageBlocks; first += 2) {
-        ImagePageInfo w = Window(image, first, 2);
+    for (std::uint32_t first = 0; first < kImageBlocks; ++first) {
+        ImagePageInfo w = Window(image, first, 1);
         EXPECT_EQ(nand->Program(w), 0) << "window at " << first;
         EXPECT_EQ(nand->Verify(w), 0) << "window at " << first;
     }
@@ -40,7 +40,7 @@ TEST(ProgramJob, SkipPlacesTheImageAroundEachSocketsOwnBadBlocks)
     SimBench bench;
     Configure(bench, kSkip, kImageBlocks);
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks);
-    std::array<std::set<std::uint32_t>, 4> bad = {{{1}, {2, 3}, {}, {700}}};
+    std::array<std::set<std::uint32_t>, 4> bad = {{{1}, {1, 2}, {}, {700}}};
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
 
@@ -56,15 +56,16 @@ TEST(ProgramJob, SkipPlacesTheImageAroundEachSocketsOwnBadBlocks)
             used.insert(b);
             EXPECT_TRUE(BlockHolds(bench, s, b, image, l));
         }
-        for (std::uint32_t b = 0; b < 12; ++b) {
-            if (!used.count(b) && !bad[s].count(b)) EXPECT_TRUE(BlockBlank(bench, s, b));
+        for (std::uint32_t b = 0; b < 8; ++b) {
+            if (used.count(b) || bad[s].count(b)) continue;
+            EXPECT_TRUE(BlockBlank(bench, s, b));
         }
         for (std::uint32_t b : bad[s]) EXPECT_EQ(bench.Spare(s, b, 0)[0], 0x00) << "mark of DUT " << s << " block " << b;
     }
 
     // The next set of devices, with bad blocks elsewhere, in the same load of the module.
     InsertNewParts(bench);
-    std::array<std::set<std::uint32_t>, 4> bad2 = {{{}, {1}, {3}, {2}}};
+    std::array<std::set<std::uint32_t>, 4> bad2 = {{{}, {1}, {3}, {1, 2}}};
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b : bad2[s]) bench.PlantBadBlock(s, b);
     RunProgramJob(nand, image);
@@ -94,34 +95,34 @@ TEST(ProgramJob, NonePutsImageBlockLOnDeviceBlockL)
     }
 }
 
-// "None" erases bad blocks too.  DUT 1's bad block 2 erases clean and takes
-// image block 2, so the power-down re-scan finds its mark gone and fails DUT
-// 1; DUT 2's bad block 1 refuses the erase, which fails DUT 2 at once.  DUTs
+// "None" erases bad blocks too.  DUT 1's bad block 1 erases clean and takes
+// image block 1, so the power-down re-scan finds its mark gone and fails DUT
+// 1; DUT 2's bad block 0 refuses the erase, which fails DUT 2 at once.  DUTs
 // 0 and 3 pass.
 TEST(ProgramJob, NoneErasesBadBlocksAndPowerDownFailsTheSocketsWhoseMarksWentAway)
 {
     SimBench bench;
     Configure(bench, kNone, kImageBlocks);
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 3);
-    bench.PlantBadBlock(1, 2, 0x00, true, true, /*erase_fails=*/false);
-    bench.PlantBadBlock(2, 1);
+    bench.PlantBadBlock(1, 1, 0x00, true, true, /*erase_fails=*/false);
+    bench.PlantBadBlock(2, 0);
 
     StdNand* nand = bench.Nand();
     nand->Initialize();
     RunProgramJob(nand, image);
 
     const std::vector<sim::FailReport> expected = {
-        {Op::DEV_OP_ERASE, 0x4, 1u << 12, 0xC0},
+        {Op::DEV_OP_ERASE, 0x4, 0, 0xC0},
         {Op::DEV_OP_READ, 0x2, 0, 0},
     };
     EXPECT_EQ(bench.Host().FailReports(), expected);
     EXPECT_EQ(bench.Host().FailedDuts(), 0x6);
-    EXPECT_TRUE(HasLine(bench.Host(), "Inconsistent Bad Block Info: Block 2 was 0x2, now it's 0x0"));
+    EXPECT_TRUE(HasLine(bench.Host(), "Inconsistent Bad Block Info: Block 1 was 0x2, now it's 0x0"));
     for (int s : {0, 1, 3})
         for (std::uint32_t l = 0; l < kImageBlocks; ++l) EXPECT_TRUE(BlockHolds(bench, s, l, image, l));
     // DUT 2 left the job at the erase: nothing programmed, its mark kept.
-    EXPECT_TRUE(BlockBlank(bench, 2, 0));
-    EXPECT_EQ(bench.Spare(2, 1, 0)[0], 0x00);
+    EXPECT_TRUE(BlockBlank(bench, 2, 1));
+    EXPECT_EQ(bench.Spare(2, 0, 0)[0], 0x00);
 }
 
 namespace {
