@@ -19,17 +19,17 @@ std::uint32_t OptionalValue(FlashProgAPI* api, const char* name)
 std::uint16_t WideBusCode(SpecialMarkTable::MASKS_RULE_E rule, std::uint32_t masks, bool valid)
 {
     switch (rule) {
-    case SpecialMarkTable::MASKS_STRICT:
-        if (masks == 0) return BadBlockMgr::BBMARK_CODE_WORD_AND;
-        if (masks == 1) return BadBlockMgr::BBMARK_CODE_LOW_AND;
-        if (masks == 2) return BadBlockMgr::BBMARK_CODE_HIGH_AND;
-        return BadBlockMgr::BBMARK_CODE_NONE;
-    case SpecialMarkTable::MASKS_WHEN_VALID:
-        if (valid && masks == 1) return BadBlockMgr::BBMARK_CODE_LOW_AND;
-        if (valid && masks == 2) return BadBlockMgr::BBMARK_CODE_HIGH_AND;
-        return BadBlockMgr::BBMARK_CODE_WORD_AND;
-    case SpecialMarkTable::MASKS_NOT_READ:
-        break;
+        case SpecialMarkTable::MASKS_STRICT:
+            if (masks == 0) return BadBlockMgr::BBMARK_CODE_WORD_AND;
+            if (masks == 1) return BadBlockMgr::BBMARK_CODE_LOW_AND;
+            if (masks == 2) return BadBlockMgr::BBMARK_CODE_HIGH_AND;
+            return BadBlockMgr::BBMARK_CODE_NONE;
+        case SpecialMarkTable::MASKS_WHEN_VALID:
+            if (valid && masks == 1) return BadBlockMgr::BBMARK_CODE_LOW_AND;
+            if (valid && masks == 2) return BadBlockMgr::BBMARK_CODE_HIGH_AND;
+            return BadBlockMgr::BBMARK_CODE_WORD_AND;
+        case SpecialMarkTable::MASKS_NOT_READ:
+            break;
     }
     return BadBlockMgr::BBMARK_CODE_WORD_AND;
 }
@@ -43,21 +43,21 @@ std::uint16_t* SpecialMarkTable::Build(FlashProgAPI* api, std::uint32_t dev_word
     bool use_offset = false;
     std::uint32_t offset = 0;
     switch (layout.offset_rule) {
-    case OFFSET_MANDATORY:
-        if (!api->SFValueGet(m_spec_func_mark_offset, &offset)) {
-            char msg[100];
-            std::snprintf(msg, sizeof msg, "Missing parameter: %s", m_spec_func_mark_offset);
-            api->ExceptionThrow(553, __LINE__, file, msg);
-        }
-        use_offset = true;
-        break;
-    case OFFSET_WHEN_VALID:
-        valid = OptionalValue(api, m_spec_func_mark_valid) != 0;
-        offset = OptionalValue(api, m_spec_func_mark_offset);
-        use_offset = valid;
-        break;
-    case OFFSET_NOT_READ:
-        break;
+        case OFFSET_MANDATORY:
+            if (!api->SFValueGet(m_spec_func_mark_offset, &offset)) {
+                char msg[100];
+                std::snprintf(msg, sizeof msg, "Missing parameter: %s", m_spec_func_mark_offset);
+                api->ExceptionThrow(553, __LINE__, file, msg);
+            }
+            use_offset = true;
+            break;
+        case OFFSET_WHEN_VALID:
+            valid = OptionalValue(api, m_spec_func_mark_valid) != 0;
+            offset = OptionalValue(api, m_spec_func_mark_offset);
+            use_offset = valid;
+            break;
+        case OFFSET_NOT_READ:
+            break;
     }
     std::uint32_t masks = 0;
     if (layout.masks_rule != MASKS_NOT_READ) masks = OptionalValue(api, m_spec_func_mark_masks);

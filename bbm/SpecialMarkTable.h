@@ -34,12 +34,12 @@ public:
     };
 
     struct Layout {
-        std::uint32_t entries;         // table length, the end code included
-        std::uint32_t positions[4];    // positions that always carry the mark
+        std::uint32_t entries;       // table length, the end code included
+        std::uint32_t positions[4];  // positions that always carry the mark
         std::uint32_t num_positions;
         OFFSET_RULE_E offset_rule;
         MASKS_RULE_E masks_rule;
-        bool narrow_bus_only;          // a bus other than 8 bits raises 553
+        bool narrow_bus_only;  // a bus other than 8 bits raises 553
         // 16-bit bus only: positions first .. first + count - 1 stay unmarked,
         // also when the offset names one of them.
         std::uint32_t wide_unmarked_first;
@@ -52,8 +52,7 @@ public:
     // offset, an offset at or beyond the table's end, a bus the layout does
     // not take ("device data width specified niether 16 nor 8!?") and a host
     // heap that answers null.  Nothing is allocated when it raises.
-    static std::uint16_t* Build(FlashProgAPI* api, std::uint32_t dev_word_size, const Layout& layout,
-                                const char* file);
+    static std::uint16_t* Build(FlashProgAPI* api, std::uint32_t dev_word_size, const Layout& layout, const char* file);
 
     // The texts of the setting names the builder reads.
     static const char* const m_spec_func_mark_offset;

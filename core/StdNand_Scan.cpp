@@ -310,7 +310,8 @@ void StdNand::ScanTableStyle()
         if (!ScanReadSetup(block, physical, page, false)) break;
         for (std::uint32_t k = 0; k < m_FullPageWords; ++k) {
             m_nandapi_p->SetDataPins(0xFFFF, true);
-            (void)*m_nandapi_p->m_GANG_SKT_p;
+            // The read itself advances the column.
+            static_cast<void>(static_cast<std::uint16_t>(*m_nandapi_p->m_GANG_SKT_p));
             for (int s = 0; s < 4; ++s) pages[s][k] = *read_back[s];
         }
         if (m_bb_mgr_p->BB_TableAnalyzeResult(i, pages) == 0) break;
@@ -410,7 +411,7 @@ std::uint16_t StdNand::SpecialBBmarkCompare(const std::uint16_t* table)
 
     std::size_t i = 0;
     while (table[i] != 15 && !IsMarkCode(table[i])) {
-        (void)*gang;
+        static_cast<void>(static_cast<std::uint16_t>(*gang));  // the read itself advances the column
         ++i;
     }
     std::uint16_t result = 0;
@@ -424,7 +425,7 @@ std::uint16_t StdNand::SpecialBBmarkCompare(const std::uint16_t* table)
         for (++i; table[i] != 15; ++i) {
             const std::uint16_t code = table[i];
             if (!IsMarkCode(code)) {
-                (void)*gang;
+                static_cast<void>(static_cast<std::uint16_t>(*gang));  // the read itself advances the column
                 continue;
             }
             *m_compare_mask_p = MaskOfCode(code);

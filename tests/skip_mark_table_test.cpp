@@ -14,11 +14,11 @@ namespace {
 using Layout = SpecialMarkTable::Layout;
 
 // The table of the scheme "Skip with Specail Bad Block Mark".
-const Layout kSkipMarkLayout = {32, {0, 5}, 2, SpecialMarkTable::OFFSET_MANDATORY, SpecialMarkTable::MASKS_STRICT,
-                                false, 1, 4};
+const Layout kSkipMarkLayout = {32,    {0, 5}, 2, SpecialMarkTable::OFFSET_MANDATORY, SpecialMarkTable::MASKS_STRICT,
+                                false, 1,      4};
 // The partition family's rule (switch, whole word by default), 64 entries.
-const Layout kSwitchLayout = {64, {0}, 1, SpecialMarkTable::OFFSET_WHEN_VALID, SpecialMarkTable::MASKS_WHEN_VALID,
-                              false, 0, 0};
+const Layout kSwitchLayout = {64,    {0}, 1, SpecialMarkTable::OFFSET_WHEN_VALID, SpecialMarkTable::MASKS_WHEN_VALID,
+                              false, 0,   0};
 
 struct MarkCase {
     const char* name;
@@ -47,7 +47,8 @@ protected:
         try {
             std::uint16_t* table = SpecialMarkTable::Build(&host, word_size, layout, "BBMgr_Test");
             host.Free(table);
-        } catch (const sim::HostException& e) {
+        }
+        catch (const sim::HostException& e) {
             *message = e.message;
             EXPECT_EQ(e.file, "BBMgr_Test");
             return e.code;
@@ -61,31 +62,58 @@ TEST_F(MarkTableBuild, CodesFollowBusOffsetAndMasks)
     const std::vector<MarkCase> cases = {
         {"8-bit, offset 0", &kSkipMarkLayout, 1, {{"Bad Block Marker Offset", 0}}, {{0, 3}, {5, 3}}},
         {"8-bit, offset 2", &kSkipMarkLayout, 1, {{"Bad Block Marker Offset", 2}}, {{0, 3}, {2, 3}, {5, 3}}},
-        {"8-bit, offset 9, masks ignored", &kSkipMarkLayout, 1,
-         {{"Bad Block Marker Offset", 9}, {"Bad Block Mark Masks", 2}}, {{0, 3}, {5, 3}, {9, 3}}},
-        {"8-bit, offset 31 is the end code", &kSkipMarkLayout, 1, {{"Bad Block Marker Offset", 31}},
+        {"8-bit, offset 9, masks ignored",
+         &kSkipMarkLayout,
+         1,
+         {{"Bad Block Marker Offset", 9}, {"Bad Block Mark Masks", 2}},
+         {{0, 3}, {5, 3}, {9, 3}}},
+        {"8-bit, offset 31 is the end code", &kSkipMarkLayout, 1, {{"Bad Block Marker Offset", 31}}, {{0, 3}, {5, 3}}},
+        {"16-bit, offset 2, masks 1: position 2 dropped",
+         &kSkipMarkLayout,
+         2,
+         {{"Bad Block Marker Offset", 2}, {"Bad Block Mark Masks", 1}},
          {{0, 3}, {5, 3}}},
-        {"16-bit, offset 2, masks 1: position 2 dropped", &kSkipMarkLayout, 2,
-         {{"Bad Block Marker Offset", 2}, {"Bad Block Mark Masks", 1}}, {{0, 3}, {5, 3}}},
-        {"16-bit, offset 7, masks 2", &kSkipMarkLayout, 2,
-         {{"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 2}}, {{0, 5}, {5, 5}, {7, 5}}},
-        {"16-bit, offset 7, masks absent", &kSkipMarkLayout, 2, {{"Bad Block Marker Offset", 7}},
+        {"16-bit, offset 7, masks 2",
+         &kSkipMarkLayout,
+         2,
+         {{"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 2}},
+         {{0, 5}, {5, 5}, {7, 5}}},
+        {"16-bit, offset 7, masks absent",
+         &kSkipMarkLayout,
+         2,
+         {{"Bad Block Marker Offset", 7}},
          {{0, 1}, {5, 1}, {7, 1}}},
-        {"16-bit, masks 3: nothing coded", &kSkipMarkLayout, 2,
-         {{"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 3}}, {}},
+        {"16-bit, masks 3: nothing coded",
+         &kSkipMarkLayout,
+         2,
+         {{"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 3}},
+         {}},
         {"switch off: offset not added", &kSwitchLayout, 1, {{"Bad Block Marker Offset", 5}}, {{0, 3}}},
-        {"switch on, 8-bit", &kSwitchLayout, 1, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 5}},
+        {"switch on, 8-bit",
+         &kSwitchLayout,
+         1,
+         {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 5}},
          {{0, 3}, {5, 3}}},
-        {"switch off, 16-bit, masks ignored", &kSwitchLayout, 2,
-         {{"Bad Block Marker Offset", 5}, {"Bad Block Mark Masks", 1}}, {{0, 1}}},
-        {"switch on, 16-bit, masks 1", &kSwitchLayout, 2,
+        {"switch off, 16-bit, masks ignored",
+         &kSwitchLayout,
+         2,
+         {{"Bad Block Marker Offset", 5}, {"Bad Block Mark Masks", 1}},
+         {{0, 1}}},
+        {"switch on, 16-bit, masks 1",
+         &kSwitchLayout,
+         2,
          {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 5}, {"Bad Block Mark Masks", 1}},
          {{0, 3}, {5, 3}}},
-        {"switch on, 16-bit, masks 7: whole word", &kSwitchLayout, 2,
+        {"switch on, 16-bit, masks 7: whole word",
+         &kSwitchLayout,
+         2,
          {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 9}, {"Bad Block Mark Masks", 7}},
          {{0, 1}, {9, 1}}},
-        {"switch on, offset beyond the table unused while off", &kSwitchLayout, 1,
-         {{"Bad Block Marker Offset", 400}}, {{0, 3}}},
+        {"switch on, offset beyond the table unused while off",
+         &kSwitchLayout,
+         1,
+         {{"Bad Block Marker Offset", 400}},
+         {{0, 3}}},
     };
     for (const auto& c : cases) {
         for (const char* name : {"Bad Block Marker Offset", "Bad Block Mark Masks", "Special BB Mark Valid"})

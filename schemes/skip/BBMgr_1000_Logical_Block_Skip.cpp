@@ -23,12 +23,11 @@ public:
     BBMgr_1000_Logical_Block_Skip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
                                   std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
                                   FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                                  std::uint32_t die_img_start, std::uint32_t die_avail_end,
-                                  std::uint32_t die_img_end, std::uint32_t whole_avail_sz_bytes,
-                                  std::uint32_t bb_mark_offset)
+                                  std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
+                                  std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
         : BBMgr_SkipRules(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                          dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end,
-                          whole_avail_sz_bytes, bb_mark_offset),
+                          dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
+                          bb_mark_offset, kFile),
           m_wZoneCount(static_cast<std::uint16_t>(dev_blocks / kZoneBlocks))
     {
         // Offset choice 1: the mark sits in spare byte 53 of large pages.
@@ -53,7 +52,7 @@ public:
     {
         std::uint32_t zone = logical == 0 ? 0 : (logical - 1) / kZoneLogical;
         std::uint32_t first = zone == 0 ? logical : logical + kZoneSpare * zone - 1;
-        SkipTranslateEverySocket(first, phys, zone * kZoneBlocks, kFile);
+        SkipTranslateEverySocket(first, phys, zone * kZoneBlocks);
     }
     std::uint32_t NumBlocksProgGet() override
     {
@@ -73,11 +72,10 @@ public:
                 if (count <= kZoneMaxBad) continue;
                 char text[80];
                 std::snprintf(text, sizeof text, "Too many bad blocks in DUT%u (Zone %u: %u blks)",
-                              static_cast<unsigned>(i + 1), static_cast<unsigned>(zone),
-                              static_cast<unsigned>(count));
+                              static_cast<unsigned>(i + 1), static_cast<unsigned>(zone), static_cast<unsigned>(count));
                 m_flashapi_p->EvtLogPost(text);
-                if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i),
-                                                   0, 1) == 0)
+                if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i), 0,
+                                                   1) == 0)
                     answer = 1;
                 break;
             }

@@ -13,9 +13,9 @@ constexpr std::uint32_t kZoneSpare = kZoneBlocks - kZoneLogical;
 
 }  // namespace
 
-class BBMgr_2_1000_LogBlock_Skip : public BBMgr_SkipRules {
+class BBMgr_2_1000_LogBlock_Skip : public BBMgr_WithLayout<BBMgr_SkipRules, kFile> {
 public:
-    using BBMgr_SkipRules::BBMgr_SkipRules;
+    using BBMgr_WithLayout::BBMgr_WithLayout;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
     {
         return ConstructInPool<BBMgr_2_1000_LogBlock_Skip>(params);
@@ -31,7 +31,7 @@ public:
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
     {
         std::uint32_t zone = logical / kZoneLogical;
-        SkipTranslateEverySocket(logical + kZoneSpare * zone, phys, zone * kZoneBlocks, kFile);
+        SkipTranslateEverySocket(logical + kZoneSpare * zone, phys, zone * kZoneBlocks);
     }
     std::uint32_t NumBlocksProgGet() override
     {

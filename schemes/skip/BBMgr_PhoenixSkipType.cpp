@@ -24,18 +24,13 @@ constexpr std::uint32_t kSmallSpare = 20;  // below this the file system's spare
 
 class BBMgr_PhoenixSkipType : public BBMgr_Skip {
 public:
-    BBMgr_PhoenixSkipType(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                          std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                          FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                          std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                          std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
-        : BBMgr_Skip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                     dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
-                     bb_mark_offset)
+    using BBMgr_Skip::BBMgr_Skip;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
     {
+        BadBlockMgr* scheme = ConstructInPool<BBMgr_PhoenixSkipType>(params);
         dbgprintf("BBMgr_PhoenixSkipType: construct\n");
+        return scheme;
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_PhoenixSkipType>(params); }
 
     void Initialize() override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -106,8 +101,9 @@ void BBMgr_PhoenixSkipType::Initialize()
         if (!map) Raise(553, __LINE__, kFile, "Allocation of block map Failed.");
     }
     if (m_dev_word_size == 2)
-        m_flashapi_p->EvtLogPost("Warning: Mixed style for 16bit device has not been implemented yet. Only support "
-                                 "remapping function under 16bit mode.\n");
+        m_flashapi_p->EvtLogPost(
+            "Warning: Mixed style for 16bit device has not been implemented yet. Only support "
+            "remapping function under 16bit mode.\n");
 }
 
 int BBMgr_PhoenixSkipType::BadBlocksReadNotify()

@@ -14,15 +14,21 @@ namespace {
 const char kFile[] = "BBMgr_Skip_BBMark";
 
 const SpecialMarkTable::Layout kMarkLayout = {
-    32,     {0, 5}, 2, SpecialMarkTable::OFFSET_MANDATORY, SpecialMarkTable::MASKS_STRICT,
-    false,  1,      4,
+    32,                                  // entries
+    {0, 5},                              // positions that always carry the mark
+    2,                                   //
+    SpecialMarkTable::OFFSET_MANDATORY,  // "Bad Block Marker Offset" adds one more
+    SpecialMarkTable::MASKS_STRICT,      // "Bad Block Mark Masks": 0 word, 1 low, 2 high, else none
+    false,                               // 8 and 16 bits
+    1,                                   // 16 bits: positions 1 to 4 stay unmarked
+    4,                                   //
 };
 
 }  // namespace
 
-class BBMgr_Skip_BBMark : public BBMgr_SkipRules {
+class BBMgr_Skip_BBMark : public BBMgr_WithLayout<BBMgr_SkipRules, kFile> {
 public:
-    using BBMgr_SkipRules::BBMgr_SkipRules;
+    using BBMgr_WithLayout::BBMgr_WithLayout;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_BBMark>(params); }
 
     void Initialize() override
@@ -48,7 +54,7 @@ public:
     }
     virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
     {
-        SkipTranslateEverySocket(logical, phys, start, kFile);
+        SkipTranslateEverySocket(logical, phys, start);
     }
 
 private:

@@ -19,8 +19,8 @@ public:
                     std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
                     std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
         : BBMgr_SkipRules(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                          dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end,
-                          whole_avail_sz_bytes, bb_mark_offset),
+                          dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
+                          bb_mark_offset, kFile),
           m_pBlankPage(new std::uint8_t[BlankBytes()])
     {
         std::memset(m_pBlankPage, 0xFF, BlankBytes());
@@ -52,7 +52,7 @@ public:
     }
     virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
     {
-        SkipTranslateEverySocket(logical, phys, start, kFile);
+        SkipTranslateEverySocket(logical, phys, start);
     }
 
 private:

@@ -9,9 +9,9 @@ const char kFile[] = "BBMgr_Skip_PrivateArea";
 const char kPrivateAreaBlocks[] = "Blocks of Private Area";
 }  // namespace
 
-class BBMgr_Skip_PRA : public BBMgr_SkipRules {
+class BBMgr_Skip_PRA : public BBMgr_WithLayout<BBMgr_SkipRules, kFile> {
 public:
-    using BBMgr_SkipRules::BBMgr_SkipRules;
+    using BBMgr_WithLayout::BBMgr_WithLayout;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_PRA>(params); }
 
     void Initialize() override
@@ -38,7 +38,7 @@ public:
     ~BBMgr_Skip_PRA() override { dbgprintf("BBMgr_Skip_PRA: dtor\n"); }
     virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
     {
-        SkipTranslateEverySocket(logical, phys, start, kFile);
+        SkipTranslateEverySocket(logical, phys, start);
     }
 
 private:

@@ -10,18 +10,17 @@
 const char* const BBMgr_ListPageSkip::m_spec_func_offset = "device blocks offset";
 
 BBMgr_ListPageSkip::BBMgr_ListPageSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks,
-                                       std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
-                                       std::uint32_t page_size, std::uint32_t spare_size, FlashProgAPI* flashapi_p,
-                                       std::uint8_t dev_width, std::uint32_t die_avail_start,
-                                       std::uint32_t die_img_start, std::uint32_t die_avail_end,
-                                       std::uint32_t die_img_end, std::uint32_t whole_avail_sz_bytes,
-                                       std::uint32_t bb_mark_offset, const ListPageFormat& format, const char* file)
+                                       std::uint32_t pages_per_blk, std::uint32_t blk_bad_max, std::uint32_t page_size,
+                                       std::uint32_t spare_size, FlashProgAPI* flashapi_p, std::uint8_t dev_width,
+                                       std::uint32_t die_avail_start, std::uint32_t die_img_start,
+                                       std::uint32_t die_avail_end, std::uint32_t die_img_end,
+                                       std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset,
+                                       const ListPageFormat& format)
     : BBMgr_Skip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width,
                  die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes, bb_mark_offset),
       m_pListPage{},
       m_dwDevBlocksOffset(0),
       m_format(format),
-      m_file(file),
       m_unmapped_duts(0)
 {
 }
@@ -42,7 +41,10 @@ void BBMgr_ListPageSkip::Initialize()
     m_flashapi_p->SFValueGet(m_spec_func_offset, &m_dwDevBlocksOffset);
 }
 
-std::uint32_t BBMgr_ListPageSkip::RoomForImage() const { return m_dev_blocks - m_dwDevBlocksOffset - m_blk_bad_max; }
+std::uint32_t BBMgr_ListPageSkip::RoomForImage() const
+{
+    return m_dev_blocks - m_dwDevBlocksOffset - m_blk_bad_max;
+}
 
 std::uint32_t BBMgr_ListPageSkip::NumBlocksReadGet()
 {
@@ -60,15 +62,15 @@ void BBMgr_ListPageSkip::BlockNumTranslate(std::uint32_t logical, std::uint32_t 
             continue;
         }
         phys[i] = SkipTranslate(i, skip_logical, 0);
-        if (phys[i] >= m_dev_blocks) Raise(40, __LINE__, m_file, nullptr);
+        if (phys[i] >= m_dev_blocks) Raise(40, __LINE__, m_format.file, nullptr);
     }
 }
 
-void BBMgr_ListPageSkip::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
-                                     std::uint8_t* data[4], ImagePageInfo& window)
+void BBMgr_ListPageSkip::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                                     ImagePageInfo& window)
 {
     std::uint32_t n = NumBlocksProgGet();
-    if (n < block || m_pages_per_blk < page) Raise(40, __LINE__, m_file, nullptr);
+    if (n < block || m_pages_per_blk < page) Raise(40, __LINE__, m_format.file, nullptr);
     if (m_dwDevBlocksOffset == 0 && block == n - 1) {
         mode = DATA_MODE_PER_SKT;
         for (int i = 0; i < 4; ++i) data[i] = m_pListPage[i];
@@ -98,8 +100,8 @@ int BBMgr_ListPageSkip::BadBlocksReadNotify()
                           static_cast<unsigned>(SocketNumChange(i + 1)),
                           static_cast<unsigned>(m_blk_bad_listed[i] + 1));
             m_flashapi_p->EvtLogPost(text);
-            if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i), 0,
-                                               1) == 0)
+            if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i), 0, 1) ==
+                0)
                 answer = 1;
         }
     }

@@ -28,14 +28,14 @@ public:
         const char* magic;          // 13 characters
         std::uint32_t count_bytes;  // 1 or 2
         std::uint32_t first_entry;  // byte of the first list entry
+        const char* file;           // source text of raised errors
     };
 
     BBMgr_ListPageSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
                        std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
                        FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
                        std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                       std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const ListPageFormat& format,
-                       const char* file);
+                       std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const ListPageFormat& format);
 
     // The base Initialize, the list buffers (once), "device blocks offset".
     void Initialize() override;
@@ -59,13 +59,12 @@ protected:
     // beside the list block.
     std::uint32_t RoomForImage() const;
 
-    std::uint8_t* m_pListPage[4];        // per socket, run-time heap
-    std::uint32_t m_dwDevBlocksOffset;   // "device blocks offset"
+    std::uint8_t* m_pListPage[4];       // per socket, run-time heap
+    std::uint32_t m_dwDevBlocksOffset;  // "device blocks offset"
 
 private:
     void BuildListPage(std::uint32_t dut);
 
     const ListPageFormat& m_format;
-    const char* m_file;
     std::uint8_t m_unmapped_duts;  // sockets without room for every logical block
 };

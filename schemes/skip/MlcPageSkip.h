@@ -10,12 +10,17 @@
 
 class BBMgr_MlcPageSkip : public BBMgr_SkipRules {
 public:
+    struct SkippedPages {
+        const std::uint32_t* pages;  // pages of logical block 0 left without data
+        std::uint32_t count;
+        const char* file;  // source text of raised errors
+    };
+
     BBMgr_MlcPageSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
                       std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
                       FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
                       std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                      std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset,
-                      const std::uint32_t* skipped_pages, std::uint32_t skipped_count, const char* file);
+                      std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const SkippedPages& skipped);
 
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
     std::uint32_t NumBlocksProgGet() override;
@@ -26,10 +31,8 @@ public:
     virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start);
 
 private:
-    const std::uint32_t* m_skipped_pages;
-    std::uint32_t m_skipped_count;
-    const char* m_file;
+    const SkippedPages& m_skipped;
 };
 
-// Pages 4 to 9, 126 and 127: the skipped pages of MLC2, MLC4 and MLC5.
+// Pages 4 to 9, 126 and 127: the pages MLC2, MLC4 and MLC5 leave out.
 extern const std::uint32_t kMlc2SkippedPages[8];

@@ -2,24 +2,6 @@
 
 #include "ose.h"
 
-BBMgr_RequiredGoodSkip::BBMgr_RequiredGoodSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks,
-                                               std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,
-                                               std::uint32_t page_size, std::uint32_t spare_size,
-                                               FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                                               std::uint32_t die_avail_start, std::uint32_t die_img_start,
-                                               std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                                               std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset,
-                                               const char* name, const char* file)
-    : BBMgr_SkipRules(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                      dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
-                      bb_mark_offset),
-      m_dwReqGoodStart(0),
-      m_dwReqGoodCount(0),
-      m_name(name),
-      m_file(file)
-{
-}
-
 void BBMgr_RequiredGoodSkip::Initialize()
 {
     BadBlockMgr::Initialize();
@@ -33,14 +15,23 @@ void BBMgr_RequiredGoodSkip::BlockNumTranslate(std::uint32_t logical, std::uint3
 
 void BBMgr_RequiredGoodSkip::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
 {
-    SkipTranslateEverySocket(logical, phys, start, m_file);
+    SkipTranslateEverySocket(logical, phys, start);
 }
 
-std::uint32_t BBMgr_RequiredGoodSkip::NumBlocksProgGet() { return SkipBlockCount(); }
+std::uint32_t BBMgr_RequiredGoodSkip::NumBlocksProgGet()
+{
+    return SkipBlockCount();
+}
 
-std::uint32_t BBMgr_RequiredGoodSkip::NumBlocksReadGet() { return NumBlocksProgGet(); }
+std::uint32_t BBMgr_RequiredGoodSkip::NumBlocksReadGet()
+{
+    return NumBlocksProgGet();
+}
 
-int BBMgr_RequiredGoodSkip::HasSpecialBBmark() { return 0; }
+int BBMgr_RequiredGoodSkip::HasSpecialBBmark()
+{
+    return 0;
+}
 
 int BBMgr_RequiredGoodSkip::ReportBadBlock(std::uint16_t mask, std::uint32_t block)
 {
@@ -51,13 +42,14 @@ int BBMgr_RequiredGoodSkip::ReportBadBlock(std::uint16_t mask, std::uint32_t blo
         if (!(mask & (1u << i))) continue;
         ++m_blk_bad_found[i];
         if (required) {
-            dbgprintf("%s::ReportBadBlock() ERROR:  badblk#%u found within the block#%u~#%u is not allowed\n", m_name,
+            dbgprintf("%s::ReportBadBlock() ERROR:  badblk#%u found within the block#%u~#%u is not allowed\n", m_file,
                       static_cast<unsigned>(block), static_cast<unsigned>(m_dwReqGoodStart),
                       static_cast<unsigned>(m_dwReqGoodStart + m_dwReqGoodCount - 1));
             if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i),
                                                block * 4096 + 2048, 0) == 0)
                 answer = 1;
-        } else if (m_blk_bad_listed[i] <= m_blk_bad_max) {
+        }
+        else if (m_blk_bad_listed[i] <= m_blk_bad_max) {
             m_blk_bad_list[i][m_blk_bad_listed[i]].block = block;
             ++m_blk_bad_listed[i];
         }

@@ -11,12 +11,7 @@
 
 class BBMgr_RequiredGoodSkip : public BBMgr_SkipRules {
 public:
-    BBMgr_RequiredGoodSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                           std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                           FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                           std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                           std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const char* name,
-                           const char* file);
+    using BBMgr_SkipRules::BBMgr_SkipRules;
 
     // The base Initialize and the page-size check; the area is set by the scheme.
     void Initialize() override;
@@ -28,10 +23,6 @@ public:
     virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start);
 
 protected:
-    std::uint32_t m_dwReqGoodStart;  // first block of the area
-    std::uint32_t m_dwReqGoodCount;  // blocks of the area: start <= b < start + count
-
-private:
-    const char* m_name;  // class name in debug lines
-    const char* m_file;
+    std::uint32_t m_dwReqGoodStart = 0;  // first block of the area
+    std::uint32_t m_dwReqGoodCount = 0;  // blocks of the area: start <= b < start + count
 };

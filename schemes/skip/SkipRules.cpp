@@ -5,12 +5,11 @@
 #include "build_info.h"
 #include "ose.h"
 
-void BBMgr_SkipRules::SkipTranslateEverySocket(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start,
-                                               const char* file)
+void BBMgr_SkipRules::SkipTranslateEverySocket(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
 {
     for (std::uint32_t i = 0; i < 4; ++i) {
         phys[i] = SkipTranslate(i, logical, start);
-        if (phys[i] >= m_dev_blocks) Raise(40, __LINE__, file, nullptr);
+        if (phys[i] >= m_dev_blocks) Raise(40, __LINE__, m_file, nullptr);
     }
 }
 
