@@ -7,16 +7,9 @@
 #include <vector>
 
 #include "bbm_fixture.h"
+#include "partition_settings.h"
 
 namespace parttest {
-
-constexpr std::uint32_t kUnused = 0xFFFFFFFF;
-
-struct Part {
-    std::uint32_t start;
-    std::uint32_t end;
-    std::uint32_t length;
-};
 
 using BadLists = std::vector<std::uint32_t>[4];
 
@@ -36,31 +29,8 @@ protected:
 
     sim::SimHost& Host() { return p.Host(); }
 
-    // "QMP Partition N Start/End/Length" for N = 1..16; partitions past the
-    // rows are unused.
-    void SetQmp(const std::vector<Part>& parts)
-    {
-        for (unsigned n = 1; n <= 16; ++n) {
-            const Part part = n <= parts.size() ? parts[n - 1] : Part{kUnused, kUnused, 0};
-            const std::string key = "QMP Partition " + std::to_string(n);
-            Host().SetValue(key + " Start", part.start);
-            Host().SetValue(key + " End", part.end);
-            Host().SetValue(key + " Length", part.length);
-        }
-    }
-
-    // "SMP Partition Number" and the rows, given in blocks and written as
-    // page numbers (Start: first page, End: last page, Length: all pages).
-    void SetSmpBlocks(const std::vector<Part>& parts)
-    {
-        Host().SetValue("SMP Partition Number", static_cast<std::uint32_t>(parts.size()));
-        for (unsigned n = 1; n <= parts.size(); ++n) {
-            const std::string key = "SMP Partition " + std::to_string(n);
-            Host().SetValue(key + " Start", parts[n - 1].start * 64);
-            Host().SetValue(key + " End", parts[n - 1].end * 64 + 63);
-            Host().SetValue(key + " Length", parts[n - 1].length * 64);
-        }
-    }
+    void SetQmp(const std::vector<Part>& parts) { parttest::SetQmp(Host(), parts); }
+    void SetSmpBlocks(const std::vector<Part>& parts) { parttest::SetSmp(Host(), parts); }
 
     BadBlockMgr* Start(std::uint32_t id)
     {

@@ -3,7 +3,6 @@
 // and table-area rule.
 #include <cstring>
 
-#include "codes/ReedSolomon9.h"
 #include "partition_fixture.h"
 
 namespace {
@@ -156,26 +155,6 @@ protected:
         const std::uint8_t* p = mode == BadBlockMgr::DATA_MODE_COMMON ? data[0] : data[dut];
         return Bytes(p, 2112);
     }
-
-    // The device page expected for a table: built here byte by byte in the
-    // sector layout, with the check bytes of each sector's 519 bytes.
-    static std::vector<std::uint8_t> ExpectedTable(const char* signature, const std::vector<std::uint32_t>& bad)
-    {
-        std::vector<std::uint8_t> main(2048, 0xFF), spare(64, 0xFF);
-        for (std::uint32_t b : bad) main[b / 4] &= static_cast<std::uint8_t>(~(3u << (2 * (b % 4))));
-        std::memcpy(spare.data(), signature, 4);
-        spare[4] = 0x01;
-        std::vector<std::uint8_t> device(2112);
-        for (int s = 0; s < 4; ++s) {
-            std::uint8_t* sector = device.data() + 528 * s;
-            std::memcpy(sector, main.data() + 512 * s, 512);
-            std::memcpy(sector + 512, spare.data() + 16 * s, 7);
-            std::uint8_t checks[16];
-            codes::calc_ecc(sector, checks);
-            std::memcpy(sector + 519, checks + 7, 9);
-        }
-        return device;
-    }
 };
 
 TEST_F(Uboot, TablePagesCarryEachSocketsBadBlocks)
@@ -185,8 +164,8 @@ TEST_F(Uboot, TablePagesCarryEachSocketsBadBlocks)
     bad[2] = {1, 2, 3, 513};
     EXPECT_EQ(PowerUp(bad), 0);
     for (int dut = 0; dut < 4; ++dut) {
-        EXPECT_EQ(Page(1023, 0, dut), ExpectedTable("Bbt0", bad[dut])) << "main table, DUT " << dut;
-        EXPECT_EQ(Page(1022, 0, dut), ExpectedTable("1tbB", bad[dut])) << "mirror, DUT " << dut;
+        EXPECT_EQ(Page(1023, 0, dut), parttest::ExpectedTablePage("Bbt0", bad[dut])) << "main table, DUT " << dut;
+        EXPECT_EQ(Page(1022, 0, dut), parttest::ExpectedTablePage("1tbB", bad[dut])) << "mirror, DUT " << dut;
     }
     const auto dut0 = Page(1023, 0, 0);
     EXPECT_EQ(dut0[1], 0xF3);

@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "codes/ReedSolomon9.h"
 #include "engine2_job.h"
+#include "partition_settings.h"
 
 using namespace e2;
 
@@ -20,34 +20,10 @@ using Placement = std::map<std::uint32_t, std::uint32_t>;  // device block -> th
 using Blocks = std::vector<std::uint32_t>;
 using Settings = std::map<std::string, std::uint32_t>;
 
-constexpr std::uint32_t kUnused = 0xFFFFFFFF;
-
-struct Part {
-    std::uint32_t start, end, length;  // blocks
-};
-
-void SetQmp(sim::SimHost& host, const std::vector<Part>& parts)
-{
-    for (unsigned n = 1; n <= 16; ++n) {
-        const Part p = n <= parts.size() ? parts[n - 1] : Part{kUnused, kUnused, 0};
-        const std::string key = "QMP Partition " + std::to_string(n);
-        host.SetValue(key + " Start", p.start);
-        host.SetValue(key + " End", p.end);
-        host.SetValue(key + " Length", p.length);
-    }
-}
-
-// SMP settings are page numbers.
-void SetSmp(sim::SimHost& host, const std::vector<Part>& parts)
-{
-    host.SetValue("SMP Partition Number", static_cast<std::uint32_t>(parts.size()));
-    for (unsigned n = 1; n <= parts.size(); ++n) {
-        const std::string key = "SMP Partition " + std::to_string(n);
-        host.SetValue(key + " Start", parts[n - 1].start * kPages);
-        host.SetValue(key + " End", parts[n - 1].end * kPages + kPages - 1);
-        host.SetValue(key + " Length", parts[n - 1].length * kPages);
-    }
-}
+using parttest::Part;
+using parttest::ShortOf;
+using parttest::SetQmp;
+using parttest::SetSmp;
 
 void Apply(sim::SimHost& host, const Settings& settings)
 {
@@ -61,8 +37,6 @@ std::vector<std::uint32_t> SelectedBlocks(const sim::SimHost& host, std::uint32_
         if (host.MapSelected(1, b)) out.push_back(b);
     return out;
 }
-
-sim::FailReport ShortOf(int dut) { return {AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1}; }
 
 // Program and verify one window over image blocks [0, blocks).
 void ProgramAndVerify(StdNand* nand, std::vector<std::uint8_t>& image, std::uint32_t blocks)
@@ -283,24 +257,6 @@ TEST(PartitionJob, NfcFillsItsBadBlocksWithZerosOnTheFirstProgram)
 
 // ---- ID 184 ----
 
-// The device page of a table: built here byte by byte in the sector layout.
-std::vector<std::uint8_t> TablePage(const char* signature, const std::vector<std::uint32_t>& bad)
-{
-    std::vector<std::uint8_t> main(2048, 0xFF), spare(64, 0xFF), device(kPageBytes);
-    for (std::uint32_t b : bad) main[b / 4] &= static_cast<std::uint8_t>(~(3u << (2 * (b % 4))));
-    std::memcpy(spare.data(), signature, 4);
-    spare[4] = 0x01;
-    for (int s = 0; s < 4; ++s) {
-        std::uint8_t* sector = device.data() + 528 * s;
-        std::memcpy(sector, main.data() + 512 * s, 512);
-        std::memcpy(sector + 512, spare.data() + 16 * s, 7);
-        std::uint8_t checks[16];
-        codes::calc_ecc(sector, checks);
-        std::memcpy(sector + 519, checks + 7, 9);
-    }
-    return device;
-}
-
 TEST(PartitionJob, UbootWritesEachSocketsTablesAndJudgesMarksByPageCheck)
 {
     SimBench bench;
@@ -339,8 +295,8 @@ TEST(PartitionJob, UbootWritesEachSocketsTablesAndJudgesMarksByPageCheck)
 
     const std::array<Blocks, 4> bad = {{{3}, {}, {1021}, {700}}};
     for (int dut : {0, 1, 3}) {
-        EXPECT_EQ(bench.Page(dut, 1023, 0), TablePage("Bbt0", bad[dut])) << "main table, DUT " << dut;
-        EXPECT_EQ(bench.Page(dut, 1022, 0), TablePage("1tbB", bad[dut])) << "mirror, DUT " << dut;
+        EXPECT_EQ(bench.Page(dut, 1023, 0), parttest::ExpectedTablePage("Bbt0", bad[dut])) << "main table, DUT " << dut;
+        EXPECT_EQ(bench.Page(dut, 1022, 0), parttest::ExpectedTablePage("1tbB", bad[dut])) << "mirror, DUT " << dut;
         for (std::uint32_t block : {1022u, 1023u})
             for (std::uint32_t page = 1; page < kPages; ++page)
                 ASSERT_TRUE(bench.Blank(dut, block, page)) << dut << ":" << block << ":" << page;

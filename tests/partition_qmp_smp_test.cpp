@@ -12,11 +12,10 @@ namespace {
 using parttest::BadLists;
 using parttest::kUnused;
 using parttest::Part;
+using parttest::ShortOf;
 using parttest::PartitionTest;
 
 constexpr std::uint32_t U = 0xFFFFFFFF;
-
-sim::FailReport ShortOf(int dut) { return {AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1}; }
 
 // ---- the map builder, through ID 26 with one partition on DUT 0 ----
 
