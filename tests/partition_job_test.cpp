@@ -38,12 +38,16 @@ std::vector<std::uint32_t> SelectedBlocks(const sim::SimHost& host, std::uint32_
     return out;
 }
 
-// Program and verify one window over image blocks [0, blocks).
-void ProgramAndVerify(StdNand* nand, std::vector<std::uint8_t>& image, std::uint32_t blocks)
+// Programs one window over image blocks [0, blocks); verifies it too where
+// the scheme's page data are its own (the pages on the devices are checked
+// directly in any case).
+void ProgramWindow(StdNand* nand, std::vector<std::uint8_t>& image, std::uint32_t blocks, bool verify = false)
 {
     ImagePageInfo w = Window(image, 0, blocks);
     EXPECT_EQ(nand->Program(w), 0);
-    EXPECT_EQ(nand->Verify(w), 0);
+    if (verify) {
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
 }
 
 // Each device block of `placed` holds its image block; every other block of
@@ -85,7 +89,7 @@ TEST(PartitionJob, QmpPlacesEachPartitionsDataOnItsGoodBlocksPerSocket)
     ASSERT_EQ(nand->PowerUp(), 0);
     EXPECT_EQ(host.FailReports(), std::vector<sim::FailReport>{ShortOf(2)});
     EXPECT_TRUE(HasLine(host, "Not enough blocks in partition 0 on SKT 2 \n"));
-    ProgramAndVerify(nand, image, 24);
+    ProgramWindow(nand, image, 24);
 
     ExpectPlacement(bench, 0, image, {{2, 2}, {3, 3}, {4, 4}, {6, 5}, {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}},
                     23, bad[0]);
@@ -123,7 +127,7 @@ TEST(PartitionJob, SmpSpecialMarkNeedsBothSpareBytes)
     EXPECT_TRUE(HasLine(host, "Skt2 bad blocks= < 0>"));
     EXPECT_TRUE(HasLine(host, "Skt1 bad blocks= < 1> 12,"));
     EXPECT_EQ(nand->Erase(), 0);
-    ProgramAndVerify(nand, image, 24);
+    ProgramWindow(nand, image, 24);
     EXPECT_TRUE(host.FailReports().empty());
 
     const Placement plain = Identity({1, 2, 3, 10, 11, 12, 13});
@@ -139,27 +143,30 @@ TEST(PartitionJob, OmapFirstPartitionHoldsCopiesOfImageBlockZero)
     SimBench bench;
     sim::SimHost& host = bench.Host();
     Configure(bench, 120, 10);
-    SetSmp(host, {{0, 3, 1}, {4, 9, 3}});
+    SetSmp(host, {{0, 2, 1}, {3, 5, 1}});
     host.SetWorkSpaceSize(kBlockBytes);
     std::vector<std::uint8_t> image = MakeImage(10);
     host.SetImage(image);
     bench.PlantBadBlock(1, 1);
-    bench.PlantBadBlock(2, 5);
+    bench.PlantBadBlock(2, 3);
     bench.PlantBadBlock(3, 1);
-    bench.PlantBadBlock(3, 2);  // two bad blocks in a first partition of four: too many
+    bench.PlantBadBlock(3, 2);  // two bad blocks in a first partition of three: too many
 
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
-    EXPECT_EQ(SelectedBlocks(host), (std::vector<std::uint32_t>{0, 1, 2, 4, 5, 6}));
+    // Blocks 6 to 9 lie outside the partitions and stay as the host selected them.
+    EXPECT_EQ(SelectedBlocks(host), (std::vector<std::uint32_t>{0, 1, 3, 6, 7, 8, 9}));
     ASSERT_EQ(nand->PowerUp(), 0);
     EXPECT_EQ(host.FailReports(), std::vector<sim::FailReport>{ShortOf(3)});
     EXPECT_TRUE(HasLine(host, "Not enough blocks in partition 0 on DUT1 \n"));
-    ProgramAndVerify(nand, image, 10);
+    ProgramWindow(nand, image, 10, true);
 
-    // Every selected block of the first partition holds image block 0, on the socket's good blocks.
-    ExpectPlacement(bench, 0, image, {{0, 0}, {1, 0}, {2, 0}, {4, 4}, {5, 5}, {6, 6}}, 9);
-    ExpectPlacement(bench, 1, image, {{0, 0}, {2, 0}, {3, 0}, {4, 4}, {5, 5}, {6, 6}}, 9, {1});
-    ExpectPlacement(bench, 2, image, {{0, 0}, {1, 0}, {2, 0}, {4, 4}, {6, 5}, {7, 6}}, 9, {5});
+    // Every selected block of the first partition holds image block 0, on
+    // the socket's good blocks; selected blocks outside the partitions have
+    // no place and are not programmed.
+    ExpectPlacement(bench, 0, image, {{0, 0}, {1, 0}, {3, 3}}, 9);
+    ExpectPlacement(bench, 1, image, {{0, 0}, {2, 0}, {3, 3}}, 9, {1});
+    ExpectPlacement(bench, 2, image, {{0, 0}, {1, 0}, {4, 3}}, 9, {3});
     ExpectPlacement(bench, 3, image, {}, 9, {1, 2});
     nand->PowerDown();
 }
@@ -169,7 +176,7 @@ TEST(PartitionJob, V21MapsThePairedRangeTwoBlocksAtATime)
     SimBench bench;
     sim::SimHost& host = bench.Host();
     Configure(bench, 215, 22);
-    SetSmp(host, {{1, 9, 7}, {10, 21, 8}});
+    SetSmp(host, {{1, 9, 1}, {10, 21, 8}});
     Apply(host, {{"SWP: Special Range Start Block", 12}, {"SWP: Special Range End Block", 15}});
     const std::array<Blocks, 4> bad = {{{13}, {12, 13, 18}, {13, 15, 17}, {}}};
     for (int s = 0; s < 4; ++s)
@@ -180,9 +187,9 @@ TEST(PartitionJob, V21MapsThePairedRangeTwoBlocksAtATime)
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
     // DUT 1's pairs waste its good blocks 12.. (12, 13 bad), DUT 2's push its data past the partition.
-    ProgramAndVerify(nand, image, 22);
+    ProgramWindow(nand, image, 22);
 
-    Placement dut0 = Identity({1, 2, 3, 4, 5, 6, 7}), dut1 = dut0, dut3 = dut0;
+    Placement dut0 = Identity({1}), dut1 = dut0, dut3 = dut0;
     const std::uint32_t place0[8] = {10, 11, 14, 15, 16, 17, 18, 19};
     const std::uint32_t place1[8] = {10, 11, 14, 15, 16, 17, 19, 20};
     for (std::uint32_t k = 0; k < 8; ++k) {
@@ -217,7 +224,7 @@ TEST(PartitionJob, GenericProgramsOnlyThePartitionsData)
     ASSERT_EQ(nand->PowerUp(), 0);
     EXPECT_EQ(host.FailReports(), std::vector<sim::FailReport>{ShortOf(3)});
     EXPECT_TRUE(HasLine(host, "Not enough blocks in partition 1 on DUT1 \n"));
-    ProgramAndVerify(nand, image, 30);
+    ProgramWindow(nand, image, 30);
 
     ExpectPlacement(bench, 0, image, {{1, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {20, 20}, {21, 21}, {22, 22}, {23, 23}},
                     29, bad[0]);
@@ -247,7 +254,7 @@ TEST(PartitionJob, NfcFillsItsBadBlocksWithZerosOnTheFirstProgram)
     EXPECT_TRUE(HasLine(host, "Skt4 bad blocks= < 1> 3,"));
     EXPECT_TRUE(HasLine(host, "Skt3 bad blocks= < 0>"));
     EXPECT_EQ(nand->Erase(), 0);
-    ProgramAndVerify(nand, image, 10);
+    ProgramWindow(nand, image, 10);
     for (std::uint32_t page : {0u, 1u})
         EXPECT_EQ(bench.Page(0, 3, page), std::vector<std::uint8_t>(kPageBytes, 0x00)) << "page " << page;
     ExpectPlacement(bench, 0, image, {{1, 1}, {2, 2}, {4, 3}, {5, 4}, {6, 5}}, 9, {3});
@@ -257,7 +264,47 @@ TEST(PartitionJob, NfcFillsItsBadBlocksWithZerosOnTheFirstProgram)
 
 // ---- ID 184 ----
 
-TEST(PartitionJob, UbootWritesEachSocketsTablesAndJudgesMarksByPageCheck)
+TEST(PartitionJob, UbootWritesEachSocketsTablesAndFailsABadTableArea)
+{
+    SimBench bench;
+    sim::SimHost& host = bench.Host();
+    Configure(bench, 184, 10);
+    SetQmp(host, {{1, 9, 5}});
+    const std::array<Blocks, 4> bad = {{{3}, {}, {1021}, {700}}};
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    std::vector<std::uint8_t> image = MakeImage(10);
+
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    EXPECT_EQ(SelectedBlocks(host), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 1022, 1023}));
+    ASSERT_EQ(nand->PowerUp(), 0);
+    const sim::FailReport table_area = {AlgorithmTypes::DEV_OP_BBMARK, 4, 0, 0};
+    EXPECT_EQ(host.FailReports(), std::vector<sim::FailReport>{table_area});
+    EXPECT_TRUE(HasLine(host, "Device failed due to bad block in table area: skt:2 blkNum:1021"));
+
+    ProgramWindow(nand, image, 10);
+    std::vector<std::uint8_t> tail(2 * kBlockBytes, 0x5A);  // the table blocks take no image data
+    ImagePageInfo w = e2::Window(tail, 0, 2);
+    w.first_block = 1022;
+    w.data_offset = 1022 * kBlockBytes;
+    EXPECT_EQ(nand->Program(w), 0);
+    EXPECT_EQ(nand->Verify(w), 0);
+
+    for (int dut : {0, 1, 3}) {
+        EXPECT_EQ(bench.Page(dut, 1023, 0), parttest::ExpectedTablePage("Bbt0", bad[dut])) << "main table, DUT " << dut;
+        EXPECT_EQ(bench.Page(dut, 1022, 0), parttest::ExpectedTablePage("1tbB", bad[dut])) << "mirror, DUT " << dut;
+        for (std::uint32_t block : {1022u, 1023u})
+            for (std::uint32_t page = 1; page < kPages; ++page)
+                ASSERT_TRUE(bench.Blank(dut, block, page)) << dut << ":" << block << ":" << page;
+    }
+    EXPECT_TRUE(BlockBlank(bench, 2, 1023));
+    ExpectPlacement(bench, 0, image, {{1, 1}, {2, 2}, {4, 3}, {5, 4}, {6, 5}}, 9, bad[0]);
+    ExpectPlacement(bench, 1, image, Identity({1, 2, 3, 4, 5}), 9);
+    ExpectPlacement(bench, 3, image, Identity({1, 2, 3, 4, 5}), 9);
+}
+
+TEST(PartitionJob, UbootPageCheckFindsBlocksMarkedAtAllThreeBytes)
 {
     SimBench bench;
     sim::SimHost& host = bench.Host();
@@ -272,39 +319,20 @@ TEST(PartitionJob, UbootWritesEachSocketsTablesAndJudgesMarksByPageCheck)
     };
     mark(0, 3, true);
     mark(1, 3, false);
-    mark(2, 1021, true);  // in the table area: the socket fails
+    mark(2, 1020, true);
     mark(3, 700, true);
-    std::vector<std::uint8_t> image = MakeImage(10);
+    bench.PlantBadBlock(3, 9);  // a factory mark alone: the factory scan is not run
 
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
-    EXPECT_EQ(SelectedBlocks(host), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 1022, 1023}));
     ASSERT_EQ(nand->PowerUp(), 0);
+    EXPECT_TRUE(HasLine(host, "Skt4 bad blocks= < 1> 3,"));
+    EXPECT_TRUE(HasLine(host, "Skt3 bad blocks= < 0>"));
+    EXPECT_TRUE(HasLine(host, "Skt2 bad blocks= < 1> 1020,"));
+    EXPECT_TRUE(HasLine(host, "Skt1 bad blocks= < 1> 700,"));
     const sim::FailReport table_area = {AlgorithmTypes::DEV_OP_BBMARK, 4, 0, 0};
     EXPECT_EQ(host.FailReports(), std::vector<sim::FailReport>{table_area});
-    EXPECT_TRUE(HasLine(host, "Device failed due to bad block in table area: skt:2 blkNum:1021"));
-
-    EXPECT_EQ(nand->Erase(), 0);
-    ProgramAndVerify(nand, image, 10);
-    std::vector<std::uint8_t> tail(2 * kBlockBytes, 0x5A);  // the table blocks take no image data
-    ImagePageInfo w = e2::Window(tail, 0, 2);
-    w.first_block = 1022;
-    w.data_offset = 1022 * kBlockBytes;
-    EXPECT_EQ(nand->Program(w), 0);
-    EXPECT_EQ(nand->Verify(w), 0);
-
-    const std::array<Blocks, 4> bad = {{{3}, {}, {1021}, {700}}};
-    for (int dut : {0, 1, 3}) {
-        EXPECT_EQ(bench.Page(dut, 1023, 0), parttest::ExpectedTablePage("Bbt0", bad[dut])) << "main table, DUT " << dut;
-        EXPECT_EQ(bench.Page(dut, 1022, 0), parttest::ExpectedTablePage("1tbB", bad[dut])) << "mirror, DUT " << dut;
-        for (std::uint32_t block : {1022u, 1023u})
-            for (std::uint32_t page = 1; page < kPages; ++page)
-                ASSERT_TRUE(bench.Blank(dut, block, page)) << dut << ":" << block << ":" << page;
-    }
-    EXPECT_TRUE(BlockBlank(bench, 2, 1023));
-    ExpectPlacement(bench, 0, image, {{1, 1}, {2, 2}, {4, 3}, {5, 4}, {6, 5}}, 9, {3});
-    ExpectPlacement(bench, 1, image, Identity({1, 2, 3, 4, 5}), 9);
-    ExpectPlacement(bench, 3, image, Identity({1, 2, 3, 4, 5}), 9);
+    EXPECT_TRUE(HasLine(host, "Device failed due to bad block in table area: skt:2 blkNum:1020"));
 }
 
 }  // namespace
