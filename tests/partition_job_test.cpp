@@ -99,6 +99,25 @@ TEST(PartitionJob, QmpPlacesEachPartitionsDataOnItsGoodBlocksPerSocket)
     ExpectPlacement(bench, 3, image, Identity({2, 3, 4, 5, 12, 13, 14, 15, 16}), 23, bad[3]);
     EXPECT_EQ(host.FailReports().size(), 1u) << "the other sockets went on";
     nand->PowerDown();
+
+    // Read walks every logical block through the read socket's map: the
+    // partitions' data come back; blocks past the data and blocks without a
+    // place (outside the partitions, past a partition's End) read erased.
+    ASSERT_EQ(nand->PowerUp(), 0);
+    sim::NandFpga& fpga = bench.Fpga();
+    fpga.SetDutStatus(static_cast<std::uint16_t>((fpga.DutStatus() & ~0x0300u) | (1u << 8)));  // read DUT 1
+    std::vector<std::uint8_t> back(image.size(), 0x00);
+    ImagePageInfo w = Window(back, 0, 24);
+    EXPECT_EQ(nand->Read(w), 0);
+    for (std::uint32_t l = 0; l < 24; ++l) {
+        const auto first = back.begin() + static_cast<std::ptrdiff_t>(l) * kBlockBytes;
+        const std::vector<std::uint8_t> got(first, first + kBlockBytes);
+        if ((l >= 2 && l <= 5) || (l >= 12 && l <= 16))
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), image.begin() + (first - back.begin()))) << "logical " << l;
+        else
+            EXPECT_EQ(got, std::vector<std::uint8_t>(kBlockBytes, 0xFF)) << "logical " << l;
+    }
+    nand->PowerDown();
 }
 
 TEST(PartitionJob, SmpSpecialMarkNeedsBothSpareBytes)
