@@ -51,8 +51,9 @@ inline constexpr std::array<std::uint32_t, 512> dec2gf = rs9_detail::BuildAntilo
 inline constexpr std::array<std::uint32_t, 512> gf2dec = rs9_detail::BuildLog(dec2gf);
 
 // Check bytes of one sector: reads message[0..518], writes out[7..15] and
-// leaves out[0..6] as they are (out is the sector's 16 spare bytes).
-// Answers 0.
+// leaves out[0..6] as they are.  With message = a 528-byte sector and out =
+// its spare bytes (sector + 512) the check bytes land at sector bytes
+// 519..527.  Answers 0.
 int calc_ecc(const unsigned char* message, unsigned char* out);
 
 // Packs 2 x pairs nine-bit symbols (pairs at most 8), each least significant
