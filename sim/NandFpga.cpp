@@ -10,6 +10,9 @@ namespace sim {
 namespace {
 
 constexpr hw::addr_t ResOffset(int index) { return FpgaMap::Resource(index) - FpgaMap::kBase; }
+// The same as a constant, for the per-access paths.
+template <int Index>
+constexpr hw::addr_t kRes = ResOffset(Index);
 constexpr hw::addr_t kGang = FpgaMap::kGangPort - FpgaMap::kBase;
 constexpr hw::addr_t kSingle = FpgaMap::kSinglePort - FpgaMap::kBase;
 constexpr hw::addr_t kCompareData = FpgaMap::kCompareData - FpgaMap::kBase;
@@ -48,14 +51,19 @@ private:
 NandFpga::NandFpga() : m_ram(kRamEnd - kRamFirst, 0), m_tick(new TickCounter(*this))
 {
     for (auto& part : m_parts) part.reset(new NandPart(m_clock, m_timing));
-    for (int r : kResources) m_regs[ResOffset(r)] = 0;
-    for (hw::addr_t a : kBlockRegisters) m_regs[a] = 0;
-    m_regs[kGang] = 0;
-    m_regs[kSingle] = 0;
-    m_regs[kCompareData] = 0;
-    m_regs[kCompareMask] = 0;
-    m_regs[kScope] = 0;
+    for (int r : kResources) Define(ResOffset(r));
+    for (hw::addr_t a : kBlockRegisters) Define(a);
+    Define(kGang);
+    Define(kSingle);
+    Define(kCompareData);
+    Define(kCompareMask);
+    Define(kScope);
     SetVersion(8, 0);
+}
+
+void NandFpga::Define(hw::addr_t offset)
+{
+    if (offset < kRegisterSpan) m_defined[offset] = true;
 }
 
 NandFpga::~NandFpga() = default;
@@ -85,7 +93,7 @@ std::vector<std::string> NandFpga::AllProtocolErrors() const
 
 void NandFpga::SetVersion(std::uint16_t version, std::uint8_t revision)
 {
-    m_regs[ResOffset(12)] = (static_cast<std::uint32_t>(revision) << 24) | version;
+    m_regs[kRes<12>] = (static_cast<std::uint32_t>(revision) << 24) | version;
 }
 
 void NandFpga::SetSocketPresent(int socket, bool present) { m_present[socket & 3] = present; }
@@ -99,16 +107,14 @@ std::uint16_t NandFpga::DutStatus() const { return Res(6); }
 
 std::uint16_t NandFpga::Res(int index) const
 {
-    auto it = m_regs.find(ResOffset(index));
-    return static_cast<std::uint16_t>(it->second);
+    return static_cast<std::uint16_t>(m_regs[kRes<0> + 0x10u * static_cast<hw::addr_t>(index)]);
 }
 
-void NandFpga::SetDutStatus(std::uint16_t value) { m_regs[ResOffset(6)] = value; }
+void NandFpga::SetDutStatus(std::uint16_t value) { m_regs[kRes<6>] = value; }
 
 std::uint32_t NandFpga::PeekRegister(hw::addr_t offset) const
 {
-    auto it = m_regs.find(offset);
-    return it == m_regs.end() ? 0 : it->second;
+    return Defined(offset) ? m_regs[offset] : 0;
 }
 
 void NandFpga::HostSupplySet(int supply, std::uint16_t level)
@@ -149,17 +155,17 @@ bool NandFpga::Lookup(hw::addr_t offset, Kind& kind) const
         kind = Kind::SinglePort;
         return true;
     }
-    if (offset == ResOffset(12)) {
+    if (offset == kRes<12>) {
         kind = Kind::ReadOnly;
         return true;
     }
     kind = Kind::Register;
-    return m_regs.count(offset) != 0;
+    return Defined(offset);
 }
 
 bool NandFpga::ChipEnableLow(int s) const
 {
-    if (Res(26) & 0x0100) return !(m_regs.at(ResOffset(4)) & (1u << s));
+    if (Res(26) & 0x0100) return !(m_regs[kRes<4>] & (1u << s));
     return m_host_ce_low;
 }
 
@@ -171,15 +177,15 @@ bool NandFpga::TakesPart(int s) const
 void NandFpga::NotifyChipEnable(std::uint32_t old_adx)
 {
     if (!(Res(26) & 0x0100)) return;
-    const std::uint32_t adx = m_regs[ResOffset(4)];
+    const std::uint32_t adx = m_regs[kRes<4>];
     for (int s = 0; s < kSockets; ++s)
         if (((old_adx ^ adx) >> s) & 1) m_parts[s]->ChipEnable(!((adx >> s) & 1));
 }
 
 void NandFpga::GangWrite(std::uint16_t value)
 {
-    if (m_regs[ResOffset(8)] & 0x40) return;  // data pins only
-    const std::uint32_t adx = m_regs[ResOffset(4)];
+    if (m_regs[kRes<8>] & 0x40) return;  // data pins only
+    const std::uint32_t adx = m_regs[kRes<4>];
     const bool cle = adx & 0x10, ale = adx & 0x20;
     if (cle && ale) {
         Error("gang write 0x%X with CLE and ALE both set", static_cast<unsigned>(value));
@@ -200,8 +206,8 @@ void NandFpga::GangWrite(std::uint16_t value)
 
 std::uint16_t NandFpga::GangRead()
 {
-    if (m_regs[ResOffset(8)] & 0x40) return 0;  // data pins only
-    if (m_regs[ResOffset(4)] & 0x30) {
+    if (m_regs[kRes<8>] & 0x40) return 0;  // data pins only
+    if (m_regs[kRes<4>] & 0x30) {
         Error("gang read with CLE or ALE set");
         return 0;
     }
@@ -212,7 +218,7 @@ std::uint16_t NandFpga::GangRead()
         if (!TakesPart(s)) continue;
         const bool answers = m_present[s] && m_parts[s]->Powered();
         const std::uint16_t word = answers ? m_parts[s]->DataOut() : 0x00FF;
-        m_regs[ResOffset(13 + s)] = word;
+        m_regs[kRes<13> + 0x10u * static_cast<hw::addr_t>(s)] = word;
         const std::uint16_t expected = own_words ? Res(s) : static_cast<std::uint16_t>(m_regs[kCompareData]);
         if ((word ^ expected) & static_cast<std::uint16_t>(~mask)) answer = static_cast<std::uint16_t>(answer | (1u << s));
     }
@@ -277,8 +283,8 @@ void NandFpga::Write(hw::addr_t offset, unsigned bytes, std::uint32_t value)
     case Kind::Register: {
         const std::uint32_t old = m_regs[offset];
         m_regs[offset] = value;
-        if (offset == ResOffset(4)) NotifyChipEnable(old);
-        if (offset == ResOffset(26) && ((old ^ value) & 0x0100)) {
+        if (offset == kRes<4>) NotifyChipEnable(old);
+        if (offset == kRes<26> && ((old ^ value) & 0x0100)) {
             // Chip enable changes hands between the host's pin and the pin register.
             for (int s = 0; s < kSockets; ++s) m_parts[s]->ChipEnable(ChipEnableLow(s));
         }

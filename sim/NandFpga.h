@@ -31,7 +31,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,7 +101,13 @@ private:
     Timing m_timing;
     std::array<std::unique_ptr<NandPart>, kSockets> m_parts;
     std::array<bool, kSockets> m_present{{true, true, true, true}};
-    std::map<hw::addr_t, std::uint32_t> m_regs;  // defined registers, by offset
+    // Registers by offset; all of them lie below kRegisterSpan.  m_defined
+    // marks the offsets a register answers at (any other is undefined).
+    static constexpr hw::addr_t kRegisterSpan = 0x2040;
+    void Define(hw::addr_t offset);
+    bool Defined(hw::addr_t offset) const { return offset < kRegisterSpan && m_defined[offset]; }
+    std::uint32_t m_regs[kRegisterSpan] = {};
+    bool m_defined[kRegisterSpan] = {};
     std::vector<std::uint8_t> m_ram;             // B + 0x10000 ... 0x1FFFF
     std::unique_ptr<TickCounter> m_tick;
     bool m_host_ce_low = false;

@@ -1,6 +1,7 @@
 #include "SimBus.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace sim {
 
@@ -10,10 +11,15 @@ SimBus::~SimBus()
     if (hw::CurrentBus() == this) hw::SetBus(nullptr);
 }
 
-void SimBus::Map(hw::addr_t base, std::uint32_t size, BusDevice* device) { m_ranges[base] = {size, device}; }
+void SimBus::Map(hw::addr_t base, std::uint32_t size, BusDevice* device)
+{
+    m_ranges[base] = {size, device};
+    m_hit_span = 0;
+}
 
 void SimBus::Unmap(BusDevice* device)
 {
+    m_hit_span = 0;
     for (auto it = m_ranges.begin(); it != m_ranges.end();) {
         if (it->second.device == device)
             it = m_ranges.erase(it);
@@ -24,11 +30,19 @@ void SimBus::Unmap(BusDevice* device)
 
 BusDevice* SimBus::Find(hw::addr_t address, hw::addr_t& base)
 {
-    auto it = m_ranges.upper_bound(address);
-    if (it == m_ranges.begin()) return nullptr;
-    --it;
+    if (address - m_hit_base < m_hit_span) {
+        base = m_hit_base;
+        return m_hit_device;
+    }
+    auto next = m_ranges.upper_bound(address);
+    if (next == m_ranges.begin()) return nullptr;
+    auto it = std::prev(next);
     if (address - it->first >= it->second.size) return nullptr;
     base = it->first;
+    m_hit_base = it->first;
+    m_hit_span = it->second.size;
+    if (next != m_ranges.end() && next->first - it->first < m_hit_span) m_hit_span = next->first - it->first;
+    m_hit_device = it->second.device;
     return it->second.device;
 }
 

@@ -44,6 +44,11 @@ private:
     BusDevice* Find(hw::addr_t address, hw::addr_t& base);
 
     std::map<hw::addr_t, Range> m_ranges;
+    // The addresses [m_hit_base, m_hit_base + m_hit_span) all reach
+    // m_hit_device: the range last found, up to where the next one starts.
+    hw::addr_t m_hit_base = 0;
+    std::uint32_t m_hit_span = 0;
+    BusDevice* m_hit_device = nullptr;
     std::vector<std::string> m_errors;
     std::uint64_t m_accesses = 0;
 };
