@@ -193,14 +193,16 @@ void NandFpga::GangWrite(std::uint16_t value)
     }
     const bool own_words = Res(7) == 0xFFFF;
     for (int s = 0; s < kSockets; ++s) {
-        if (!TakesPart(s) || !m_present[s] || !m_parts[s]->Powered()) continue;
+        if (!TakesPart(s) || !m_present[s]) continue;
+        NandPart& part = *m_parts[s];
+        if (!part.Powered()) continue;
         const std::uint8_t byte = static_cast<std::uint8_t>(own_words ? Res(s) : value);
         if (cle)
-            m_parts[s]->Command(byte);
+            part.Command(byte);
         else if (ale)
-            m_parts[s]->Address(byte);
+            part.Address(byte);
         else
-            m_parts[s]->DataIn(byte);
+            part.DataIn(byte);
     }
 }
 
@@ -213,13 +215,15 @@ std::uint16_t NandFpga::GangRead()
     }
     const std::uint16_t mask = static_cast<std::uint16_t>(m_regs[kCompareMask]);
     const bool own_words = Res(26) & 0x0008;
+    const std::uint16_t compare = static_cast<std::uint16_t>(m_regs[kCompareData]);
     std::uint16_t answer = 0;
     for (int s = 0; s < kSockets; ++s) {
         if (!TakesPart(s)) continue;
-        const bool answers = m_present[s] && m_parts[s]->Powered();
-        const std::uint16_t word = answers ? m_parts[s]->DataOut() : 0x00FF;
+        NandPart& part = *m_parts[s];
+        const bool answers = m_present[s] && part.Powered();
+        const std::uint16_t word = answers ? part.DataOut() : 0x00FF;
         m_regs[kRes<13> + 0x10u * static_cast<hw::addr_t>(s)] = word;
-        const std::uint16_t expected = own_words ? Res(s) : static_cast<std::uint16_t>(m_regs[kCompareData]);
+        const std::uint16_t expected = own_words ? Res(s) : compare;
         if ((word ^ expected) & static_cast<std::uint16_t>(~mask)) answer = static_cast<std::uint16_t>(answer | (1u << s));
     }
     return answer;

@@ -16,7 +16,9 @@ std::uint32_t Key(std::uint32_t block, std::uint32_t page) { return block * Nand
 
 }  // namespace
 
-NandPart::NandPart(Clock& clock, const Timing& timing) : m_clock(clock), m_timing(timing) {}
+constexpr std::uint32_t kDevicePages = NandGeometry::kBlocks * NandGeometry::kPagesPerBlock;
+
+NandPart::NandPart(Clock& clock, const Timing& timing) : m_clock(clock), m_timing(timing), m_slot(kDevicePages, 0) {}
 
 void NandPart::Error(const char* format, ...)
 {
@@ -48,18 +50,33 @@ std::string NandPart::TraceText() const
 
 // ---------------------------------------------------------------- storage
 
+const NandPart::Page* NandPart::FindPage(std::uint32_t key) const
+{
+    if (key >= kDevicePages) {
+        auto it = m_beyond.find(key);
+        return it == m_beyond.end() ? nullptr : &it->second;
+    }
+    const std::uint32_t slot = m_slot[key];
+    return slot ? &m_pool[slot - 1] : nullptr;
+}
+
+NandPart::Page* NandPart::FindPage(std::uint32_t key)
+{
+    return const_cast<Page*>(static_cast<const NandPart*>(this)->FindPage(key));
+}
+
 NandPart::Page NandPart::ReadPage(std::uint32_t block, std::uint32_t page) const
 {
-    auto it = m_pages.find(Key(block, page));
-    if (it == m_pages.end()) return Page(NandGeometry::kPageBytes, 0xFF);
-    return it->second;
+    const Page* p = FindPage(Key(block, page));
+    if (!p) return Page(NandGeometry::kPageBytes, 0xFF);
+    return *p;
 }
 
 std::uint8_t NandPart::Peek(std::uint32_t block, std::uint32_t page, std::uint32_t column) const
 {
-    auto it = m_pages.find(Key(block, page));
-    if (it == m_pages.end() || column >= NandGeometry::kPageBytes) return 0xFF;
-    return it->second[column];
+    const Page* p = FindPage(Key(block, page));
+    if (!p || column >= NandGeometry::kPageBytes) return 0xFF;
+    return (*p)[column];
 }
 
 void NandPart::Poke(std::uint32_t block, std::uint32_t page, std::uint32_t column,
@@ -69,16 +86,36 @@ void NandPart::Poke(std::uint32_t block, std::uint32_t page, std::uint32_t colum
     for (std::size_t i = 0; i < bytes.size() && column + i < p.size(); ++i) p[column + i] = bytes[i];
 }
 
-bool NandPart::PageStored(std::uint32_t block, std::uint32_t page) const
-{
-    return m_pages.count(Key(block, page)) != 0;
-}
+bool NandPart::PageStored(std::uint32_t block, std::uint32_t page) const { return FindPage(Key(block, page)) != nullptr; }
 
 NandPart::Page& NandPart::StoredPage(std::uint32_t block, std::uint32_t page)
 {
-    Page& p = m_pages[Key(block, page)];
-    if (p.empty()) p.assign(NandGeometry::kPageBytes, 0xFF);
-    return p;
+    const std::uint32_t key = Key(block, page);
+    if (Page* p = FindPage(key)) return *p;
+    Page* p;
+    if (key >= kDevicePages) {
+        p = &m_beyond[key];
+    } else if (!m_free_slots.empty()) {
+        m_slot[key] = m_free_slots.back();
+        m_free_slots.pop_back();
+        p = &m_pool[m_slot[key] - 1];
+    } else {
+        m_pool.emplace_back();
+        m_slot[key] = static_cast<std::uint32_t>(m_pool.size());
+        p = &m_pool.back();
+    }
+    p->assign(NandGeometry::kPageBytes, 0xFF);
+    return *p;
+}
+
+void NandPart::DropPage(std::uint32_t key)
+{
+    if (key >= kDevicePages) {
+        m_beyond.erase(key);
+    } else if (m_slot[key]) {
+        m_free_slots.push_back(m_slot[key]);
+        m_slot[key] = 0;
+    }
 }
 
 // ---------------------------------------------------------------- power and busy
@@ -397,7 +434,7 @@ void NandPart::EraseBlock()
     }
     m_fail = m_faults.EraseFails(block);
     if (!m_fail) {
-        for (std::uint32_t p = 0; p < NandGeometry::kPagesPerBlock; ++p) m_pages.erase(Key(block, p));
+        for (std::uint32_t p = 0; p < NandGeometry::kPagesPerBlock; ++p) DropPage(Key(block, p));
         m_faults.AfterErase(block, [this, block](std::uint32_t p) { return StoredPage(block, p).data(); });
     }
     m_ops.push_back({0x60, block, 0, m_fail});

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,7 +93,7 @@ public:
     void Poke(std::uint32_t block, std::uint32_t page, std::uint32_t column, const std::vector<std::uint8_t>& bytes);
     bool PageStored(std::uint32_t block, std::uint32_t page) const;
     // Pages held in storage (written and not erased since).
-    std::size_t StoredPages() const { return m_pages.size(); }
+    std::size_t StoredPages() const { return m_pool.size() - m_free_slots.size() + m_beyond.size(); }
 
     // ---- Logs ----
     const std::vector<NandOperation>& Operations() const { return m_ops; }
@@ -120,11 +121,20 @@ private:
     void ProgramPage();
     void EraseBlock();
     Page& StoredPage(std::uint32_t block, std::uint32_t page);
+    void DropPage(std::uint32_t key);
 
     Clock& m_clock;
     const Timing& m_timing;
     FaultInjector m_faults;
-    std::map<std::uint32_t, Page> m_pages;  // key: block * 64 + page
+    // Stored pages by key block * 64 + page: m_slot[key] is 1 + the page's
+    // place in m_pool (0: never written).  Slots of erased pages are reused.
+    // A key past the device (a test poking beyond it) is kept in m_beyond.
+    Page* FindPage(std::uint32_t key);
+    const Page* FindPage(std::uint32_t key) const;
+    std::vector<std::uint32_t> m_slot;
+    std::deque<Page> m_pool;  // stays put as it grows
+    std::vector<std::uint32_t> m_free_slots;
+    std::map<std::uint32_t, Page> m_beyond;
     std::vector<std::uint8_t> m_extra_id{0x00, 0x1D};
     std::uint32_t m_busy_polls = 2;
 
