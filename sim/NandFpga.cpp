@@ -163,16 +163,17 @@ bool NandFpga::Lookup(hw::addr_t offset, Kind& kind) const
     return Defined(offset);
 }
 
-bool NandFpga::ChipEnableLow(int s) const
+std::uint32_t NandFpga::ChipEnablesLow() const
 {
-    if (Res(26) & 0x0100) return !(m_regs[kRes<4>] & (1u << s));
-    return m_host_ce_low;
+    if (Res(26) & 0x0100) return ~m_regs[kRes<4>] & 0xFu;
+    return m_host_ce_low ? 0xFu : 0u;
 }
 
-bool NandFpga::TakesPart(int s) const
-{
-    return (Res(6) & (1u << (12 + s))) && ChipEnableLow(s);
-}
+bool NandFpga::ChipEnableLow(int s) const { return (ChipEnablesLow() >> s) & 1u; }
+
+std::uint32_t NandFpga::TakingPart() const { return (Res(6) >> 12) & ChipEnablesLow(); }
+
+bool NandFpga::TakesPart(int s) const { return (TakingPart() >> s) & 1u; }
 
 void NandFpga::NotifyChipEnable(std::uint32_t old_adx)
 {
@@ -192,8 +193,9 @@ void NandFpga::GangWrite(std::uint16_t value)
         return;
     }
     const bool own_words = Res(7) == 0xFFFF;
+    const std::uint32_t taking_part = TakingPart();
     for (int s = 0; s < kSockets; ++s) {
-        if (!TakesPart(s) || !m_present[s]) continue;
+        if (!((taking_part >> s) & 1u) || !m_present[s]) continue;
         NandPart& part = *m_parts[s];
         if (!part.Powered()) continue;
         const std::uint8_t byte = static_cast<std::uint8_t>(own_words ? Res(s) : value);
@@ -217,8 +219,9 @@ std::uint16_t NandFpga::GangRead()
     const bool own_words = Res(26) & 0x0008;
     const std::uint16_t compare = static_cast<std::uint16_t>(m_regs[kCompareData]);
     std::uint16_t answer = 0;
+    const std::uint32_t taking_part = TakingPart();
     for (int s = 0; s < kSockets; ++s) {
-        if (!TakesPart(s)) continue;
+        if (!((taking_part >> s) & 1u)) continue;
         NandPart& part = *m_parts[s];
         const bool answers = m_present[s] && part.Powered();
         const std::uint16_t word = answers ? part.DataOut() : 0x00FF;

@@ -96,6 +96,9 @@ private:
     std::uint16_t GangRead();
     std::uint16_t SingleRead();
     void NotifyChipEnable(std::uint32_t old_adx);
+    // Bit s: socket s's chip enable is low; and also active (it takes part).
+    std::uint32_t ChipEnablesLow() const;
+    std::uint32_t TakingPart() const;
 
     Clock m_clock;
     Timing m_timing;
