@@ -1,0 +1,7 @@
+#include "SchemeList.h"
+
+namespace nandjob {
+
+std::vector<SchemeEntry> RegisteredSchemes() { return {}; }
+
+}  // namespace nandjob
