@@ -1,0 +1,28 @@
+// The 3-byte single-error-correcting Hamming code of a 512-byte sector:
+// 18 line-parity and 6 column-parity bits, as the spare areas of several
+// schemes hold it.
+//
+// Notation: byte index i has bits i0..i8; L(k, v) is the parity of all bits
+// of the bytes whose index bit k equals v; C0..C5 are the column parities
+// over bits {0,2,4,6}, {1,3,5,7}, {0,1,4,5}, {2,3,6,7}, {0..3}, {4..7}.
+//
+//   ecc_gen[0] = L(3,1) L(3,0) L(2,1) L(2,0) L(1,1) L(1,0) L(0,1) L(0,0)   (bit 7 first)
+//   ecc_gen[1] = L(7,1) L(7,0) L(6,1) L(6,0) L(5,1) L(5,0) L(4,1) L(4,0)
+//   ecc_gen[2] = C5 C4 C3 C2 C1 C0 L(8,1) L(8,0)
+//
+// All-0xFF and all-zero sectors give 00 00 00 (FF FF FF only with invert).
+// Both routines leave the code in `ecc_gen`; callers copy it out before the
+// next call (not reentrant).
+#pragma once
+
+#include <cstdint>
+
+extern std::uint8_t ecc_gen[3];
+
+// The code of data[0..511]; invert complements all three bytes.
+void EccGen3(const std::uint8_t* data, bool invert);
+
+// The same code without inversion, except that ecc_gen[0]'s bits 3..0 hold
+// L(1,0) L(1,1) L(0,0) L(0,1): the layout of a word-wise controller that
+// reads the sector as 32-bit words.  Never complemented.
+void make_ecc_512(const std::uint8_t* data);
