@@ -214,3 +214,24 @@ TEST_F(NandJob, JobFileDefaults)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NandJob, SchemesListsTheRegistryWithIdNameAndFile)
+{
+    Outcome o = Nandjob({"schemes"});
+    EXPECT_EQ(o.code, 0);
+    std::istringstream lines(o.out);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) rows.push_back(line);
+    ASSERT_GE(rows.size(), 3u) << o.out;
+    // The registry's order: "None" first, "Skip Bad Blocks" second.
+    EXPECT_EQ(rows[1].substr(0, 12), "    0  None ");
+    EXPECT_NE(rows[1].find("bbm/BBMgr_None"), std::string::npos) << rows[1];
+    EXPECT_EQ(rows[2].substr(0, 23), "    1  Skip Bad Blocks ");
+    EXPECT_NE(rows[2].find("bbm/BBMgr_Skip"), std::string::npos) << rows[2];
+    EXPECT_NE(o.out.find("  181  Skip with Atmel BBM Largepage "), std::string::npos) << o.out;
+}
+
+}  // namespace

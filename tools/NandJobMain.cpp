@@ -79,6 +79,10 @@ int SchemesCommand(std::ostream& out)
     std::snprintf(line, sizeof line, "%5s  %-45s %s\n", "ID", "name", "file");
     out << line;
     for (const SchemeEntry& e : RegisteredSchemes()) {
+        if (!e.answered) {
+            out << "    ?  " << e.name << "\n";
+            continue;
+        }
         std::snprintf(line, sizeof line, "%5u  %-45s %s\n", static_cast<unsigned>(e.id), e.name.c_str(), e.file.c_str());
         out << line;
     }
