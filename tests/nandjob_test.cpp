@@ -1,65 +1,15 @@
 // nandjob as a user runs it: job files in, exit status, messages, output folder.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "JobFile.h"
-#include "NandJobMain.h"
+#include "nandjob_fixture.h"
 
 namespace {
-
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// A fresh folder per test for job files, images and outputs.
-class NandJob : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/nandjob-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        m_dir = name;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-    std::string Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-        return Path(name);
-    }
-    Outcome Nandjob(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), "nandjob");
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        std::ostringstream out, err;
-        int code = nandjob::NandJobMain(static_cast<int>(argv.size()), argv.data(), out, err, false);
-        return {code, out.str(), err.str()};
-    }
-    Outcome RunJob(const std::string& job_text) const
-    {
-        return Nandjob({"run", Write("job.json", job_text), "--out", Path("out")});
-    }
-
-    std::string m_dir;
-};
 
 struct BadJob {
     const char* name;

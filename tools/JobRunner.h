@@ -29,6 +29,7 @@ struct OperationResult {
     int result = 0;
     bool judged = true;          // PowerUp's and PowerDown's results are not
     bool ok = true;
+    double device_seconds = 0;   // modeled time the operation took on the slowest socket
 };
 
 struct SocketResult {
@@ -64,7 +65,8 @@ struct JobResult {
     AlgorithmError error;        // set: the job could not run, nothing else is a result
     double host_cpu_seconds = 0;
     double device_seconds = 0;   // modeled, the longest socket's time
-    std::uint64_t pages_programmed = 0;
+    std::uint64_t pages_programmed = 0;   // page programs on the busiest socket, all sets
+    double program_device_seconds = 0;    // modeled time of every program operation
     bool Passed() const;         // every present socket of every set passed
 };
 
