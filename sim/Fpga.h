@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "AlgorithmTypes.h"
 #include "FpgaMap.h"
 #include "SimBus.h"
 
@@ -15,6 +16,10 @@ public:
     virtual void SetDutStatus(std::uint16_t value) = 0;
     // Maps the controller's ranges onto the bus.
     virtual void Attach(SimBus& bus) = 0;
+    // The host switched supply 1..3 (level 0 = off) or drove a pin: what
+    // the sockets see of the host's own services.
+    virtual void HostSupplySet(int /*supply*/, std::uint16_t /*level*/) {}
+    virtual void HostPinSet(PIN_NAME_E /*pin*/, PIN_LEVEL_E /*level*/) {}
 };
 
 // A controller of plain registers: every address of its block reads back

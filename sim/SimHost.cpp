@@ -72,13 +72,29 @@ std::string SimHost::EventLogText() const
 
 std::uint8_t SimHost::ActiveDuts() const { return static_cast<std::uint8_t>((m_fpga.DutStatus() >> 12) & 0xF); }
 
-int SimHost::Supply1Set(std::uint16_t level, bool flag) { Log("Supply1Set(%u,%d)", level, flag ? 1 : 0); return 0; }
-int SimHost::Supply2Set(std::uint16_t level, bool flag) { Log("Supply2Set(%u,%d)", level, flag ? 1 : 0); return 0; }
-int SimHost::Supply3Set(std::uint16_t level, bool flag) { Log("Supply3Set(%u,%d)", level, flag ? 1 : 0); return 0; }
+int SimHost::Supply1Set(std::uint16_t level, bool flag)
+{
+    Log("Supply1Set(%u,%d)", level, flag ? 1 : 0);
+    m_fpga.HostSupplySet(1, level);
+    return 0;
+}
+int SimHost::Supply2Set(std::uint16_t level, bool flag)
+{
+    Log("Supply2Set(%u,%d)", level, flag ? 1 : 0);
+    m_fpga.HostSupplySet(2, level);
+    return 0;
+}
+int SimHost::Supply3Set(std::uint16_t level, bool flag)
+{
+    Log("Supply3Set(%u,%d)", level, flag ? 1 : 0);
+    m_fpga.HostSupplySet(3, level);
+    return 0;
+}
 
 int SimHost::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level, int a, int b)
 {
     Log("PinSet(%u,%u,%d,%d)", static_cast<unsigned>(pin), static_cast<unsigned>(level), a, b);
+    m_fpga.HostPinSet(pin, level);
     return 0;
 }
 
