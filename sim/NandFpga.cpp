@@ -90,6 +90,13 @@ void NandFpga::SetVersion(std::uint16_t version, std::uint8_t revision)
 
 void NandFpga::SetSocketPresent(int socket, bool present) { m_present[socket & 3] = present; }
 
+void NandFpga::InsertNewPart(int socket)
+{
+    auto& part = m_parts[socket & 3];
+    part.reset(new NandPart(m_clock, m_timing));
+    part->SetPowered(m_supply1_on);
+}
+
 void NandFpga::SetTracing(bool on)
 {
     for (auto& part : m_parts) part->SetTracing(on);

@@ -65,6 +65,9 @@ public:
     void SetSocketPresent(int socket, bool present);
     bool SocketPresent(int socket) const { return m_present[socket & 3]; }
     NandPart& Part(int socket) { return *m_parts[socket & 3]; }
+    // Puts a new part into the socket (the next device of a job that runs
+    // several device sets): blank, no faults, powered as supply 1 is.
+    void InsertNewPart(int socket);
     const NandPart& Part(int socket) const { return *m_parts[socket & 3]; }
     Clock& ModelClock() { return m_clock; }
     Timing& ModelTiming() { return m_timing; }

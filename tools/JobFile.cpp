@@ -171,20 +171,118 @@ void ParseBadBlocks(const Json& v, const Where& at, SocketSpec& socket)
     }
 }
 
+// Reads "once": true/false, with the fault kind's default.
+sim::Persistence Once(const Json& e, const Where& at, bool once_by_default)
+{
+    bool once = once_by_default;
+    if (e.contains("once")) {
+        if (!e["once"].is_boolean()) at.Key("once").Fail(std::string("expected true or false, got ") + KindName(e["once"]));
+        once = e["once"].get<bool>();
+    }
+    return once ? sim::Persistence::OneShot : sim::Persistence::Persistent;
+}
+
+bool Flag(const Json& e, const Where& at, const char* key, bool by_default)
+{
+    if (!e.contains(key)) return by_default;
+    if (!e[key].is_boolean()) at.Key(key).Fail(std::string("expected true or false, got ") + KindName(e[key]));
+    return e[key].get<bool>();
+}
+
+std::uint32_t Need(const Json& e, const Where& at, const char* key, std::uint64_t low, std::uint64_t high)
+{
+    if (!e.contains(key)) at.Fail("this fault needs " + Quote(key));
+    return WholeNumber(e[key], at.Key(key), low, high);
+}
+
+int FromBlock(const Json& e, const Where& at)
+{
+    return e.contains("from block") ? static_cast<int>(WholeNumber(e["from block"], at.Key("from block"), 0, kDeviceBlocks - 1)) : -1;
+}
+
+FaultSpec ParseFault(const Json& e, const Where& at)
+{
+    Object(e, at);
+    if (!e.contains("kind")) at.Fail("a fault needs \"kind\"");
+    FaultSpec f;
+    f.kind = Text(e["kind"], at.Key("kind"));
+    const std::uint32_t last_column = kPageBytes - 1;
+    if (f.kind == "program fail") {
+        OnlyKeys(e, at, {"kind", "block", "page", "keep data", "once"});
+        std::uint32_t block = Need(e, at, "block", 0, kDeviceBlocks - 1), page = Need(e, at, "page", 0, kPagesPerBlock - 1);
+        bool keep = Flag(e, at, "keep data", true);
+        sim::Persistence p = Once(e, at, false);
+        f.plant = [=](sim::FaultInjector& fi) { fi.FailProgram(block, page, keep, p); };
+    } else if (f.kind == "erase fail") {
+        OnlyKeys(e, at, {"kind", "block", "once"});
+        std::uint32_t block = Need(e, at, "block", 0, kDeviceBlocks - 1);
+        sim::Persistence p = Once(e, at, false);
+        f.plant = [=](sim::FaultInjector& fi) { fi.FailErase(block, p); };
+    } else if (f.kind == "stored bit flip" || f.kind == "read bit flip") {
+        OnlyKeys(e, at, {"kind", "block", "page", "column", "mask", "once"});
+        std::uint32_t block = Need(e, at, "block", 0, kDeviceBlocks - 1), page = Need(e, at, "page", 0, kPagesPerBlock - 1);
+        std::uint32_t column = Need(e, at, "column", 0, last_column);
+        auto mask = static_cast<std::uint8_t>(Need(e, at, "mask", 1, 255));
+        bool stored = f.kind == "stored bit flip";
+        sim::Persistence p = Once(e, at, !stored);
+        f.plant = [=](sim::FaultInjector& fi) {
+            if (stored)
+                fi.FlipStoredBits(block, page, column, mask, p);
+            else
+                fi.FlipReadBits(block, page, column, mask, p);
+        };
+    } else if (f.kind == "byte after erase") {
+        OnlyKeys(e, at, {"kind", "block", "page", "column", "value", "once"});
+        std::uint32_t block = Need(e, at, "block", 0, kDeviceBlocks - 1), page = Need(e, at, "page", 0, kPagesPerBlock - 1);
+        std::uint32_t column = Need(e, at, "column", 0, last_column);
+        auto value = static_cast<std::uint8_t>(Need(e, at, "value", 0, 255));
+        sim::Persistence p = Once(e, at, false);
+        f.plant = [=](sim::FaultInjector& fi) { fi.LeaveByteAfterErase(block, page, column, value, p); };
+    } else if (f.kind == "stuck busy") {
+        OnlyKeys(e, at, {"kind", "polls", "operation", "once"});
+        std::uint32_t polls = sim::FaultInjector::kForever;
+        if (e.contains("polls") && !(e["polls"].is_string() && e["polls"] == "forever"))
+            polls = WholeNumber(e["polls"], at.Key("polls"), 1, sim::FaultInjector::kForever - 1);
+        else if (!e.contains("polls"))
+            at.Fail("this fault needs \"polls\" (a number or \"forever\")");
+        sim::BusyOp op = sim::BusyOp::Any;
+        if (e.contains("operation")) {
+            static const std::pair<const char*, sim::BusyOp> kOps[] = {{"any", sim::BusyOp::Any}, {"read", sim::BusyOp::Read},
+                {"program", sim::BusyOp::Program}, {"erase", sim::BusyOp::Erase}, {"reset", sim::BusyOp::Reset}};
+            const std::string& name = Text(e["operation"], at.Key("operation"));
+            auto it = std::find_if(std::begin(kOps), std::end(kOps), [&](const auto& o) { return name == o.first; });
+            if (it == std::end(kOps))
+                at.Key("operation").Fail("unknown busy operation " + Quote(name) + " (known: \"any\", \"read\", \"program\", \"erase\", \"reset\")");
+            op = it->second;
+        }
+        sim::Persistence p = Once(e, at, true);
+        f.plant = [=](sim::FaultInjector& fi) { fi.StickBusy(polls, op, p); };
+    } else if (f.kind == "wrong id") {
+        OnlyKeys(e, at, {"kind", "bytes", "from block", "once"});
+        if (!e.contains("bytes")) at.Fail("this fault needs \"bytes\"");
+        std::vector<std::uint8_t> bytes;
+        Where bytes_at = at.Key("bytes");
+        for (std::size_t i = 0; i < List(e["bytes"], bytes_at).size(); ++i)
+            bytes.push_back(static_cast<std::uint8_t>(WholeNumber(e["bytes"][i], bytes_at.Index(i), 0, 255)));
+        int from = FromBlock(e, at);
+        sim::Persistence p = Once(e, at, false);
+        f.plant = [=](sim::FaultInjector& fi) { fi.AnswerId(bytes, from, p); };
+    } else if (f.kind == "missing id") {
+        OnlyKeys(e, at, {"kind", "from block", "once"});
+        int from = FromBlock(e, at);
+        sim::Persistence p = Once(e, at, false);
+        f.plant = [=](sim::FaultInjector& fi) { fi.MissId(from, p); };
+    } else {
+        at.Key("kind").Fail("unknown fault " + Quote(f.kind) +
+                            " (known: \"program fail\", \"erase fail\", \"stored bit flip\", \"read bit flip\", "
+                            "\"byte after erase\", \"stuck busy\", \"wrong id\", \"missing id\")");
+    }
+    return f;
+}
+
 void ParseFaults(const Json& v, const Where& at, SocketSpec& socket)
 {
-    for (std::size_t i = 0; i < List(v, at).size(); ++i) {
-        Where here = at.Index(i);
-        const Json& e = Object(v[i], here);
-        if (!e.contains("kind")) here.Fail("a fault needs \"kind\"");
-        FaultSpec fault;
-        fault.kind = Text(e["kind"], here.Key("kind"));
-        for (auto it = e.begin(); it != e.end(); ++it) {
-            if (it.key() == "kind") continue;
-            fault.values[it.key()] = WholeNumber(it.value(), here.Key(it.key()), 0, 0xFFFFFFFFu);
-        }
-        socket.faults.push_back(std::move(fault));
-    }
+    for (std::size_t i = 0; i < List(v, at).size(); ++i) socket.faults.push_back(ParseFault(v[i], at.Index(i)));
 }
 
 void ParseSockets(const Json& v, const Where& at, Job& job)

@@ -21,10 +21,12 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "FaultInjector.h"
 
 namespace nandjob {
 
@@ -63,11 +65,20 @@ struct BadBlock {
     std::vector<MarkPlace> marks;  // by default spare byte 0 of pages 0 and 1
 };
 
-// One fault to inject into a socket's part: its kind and its numbers, as
-// the job file gives them (checked against the part's fault list).
+// One fault of the simulated part's list, planted into a socket's part:
+//   {"kind": "program fail", "block": b, "page": p, "keep data": true, "once": false}
+//   {"kind": "erase fail", "block": b}
+//   {"kind": "stored bit flip" | "read bit flip", "block": b, "page": p, "column": c, "mask": m}
+//   {"kind": "byte after erase", "block": b, "page": p, "column": c, "value": v}
+//   {"kind": "stuck busy", "polls": n | "forever", "operation": "any" | "read" | "program" | "erase" | "reset"}
+//   {"kind": "wrong id", "bytes": [173, 241], "from block": b}
+//   {"kind": "missing id", "from block": b}
+// Blocks and pages are the part's own; a column is a byte of the 2112-byte
+// page (spare byte k = column 2048 + k).  "once": true makes a fault one-shot
+// (the default for read bit flips and stuck busy), false persistent.
 struct FaultSpec {
     std::string kind;
-    std::map<std::string, std::uint32_t> values;
+    std::function<void(sim::FaultInjector&)> plant;
 };
 
 struct SocketSpec {

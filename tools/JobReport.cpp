@@ -231,7 +231,7 @@ void MakeFolder(const std::string& path)
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw JobError(path + ": not a folder");
 }
 
-void ClearOutputs(const std::string& dir)
+void ClearResults(const std::string& dir)
 {
     auto remove = [](const std::string& p) { std::remove(p.c_str()); };
     remove(dir + "/result.json");
@@ -241,8 +241,13 @@ void ClearOutputs(const std::string& dir)
         remove(sub + "/read.bin");
         if (k) ::rmdir(sub.c_str());
     }
-    remove(dir + "/eventlog.txt");
-    remove(dir + "/console.txt");
+}
+
+void ClearOutputs(const std::string& dir)
+{
+    ClearResults(dir);
+    std::remove((dir + "/eventlog.txt").c_str());
+    std::remove((dir + "/console.txt").c_str());
 }
 
 }  // namespace nandjob

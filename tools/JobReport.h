@@ -32,8 +32,10 @@ void WriteFileWhole(const std::string& path, const std::string& text);
 
 // Creates the folder (and its parents) when needed; JobError otherwise.
 void MakeFolder(const std::string& path);
-// Removes what an earlier run may have left: result.json first, then the
-// dumps, the read data, the logs and the set folders.
+// Removes the results of a run: result.json first, then the dumps, the read
+// data and the set folders.
+void ClearResults(const std::string& dir);
+// ClearResults and the logs: what an earlier run may have left.
 void ClearOutputs(const std::string& dir);
 
 }  // namespace nandjob

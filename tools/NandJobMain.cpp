@@ -53,12 +53,14 @@ int RunCommand(const std::string& job_path, const std::string& out_dir, std::ost
     try {
         result = RunJob(job, image, options);
     } catch (const JobError& e) {
+        ClearResults(out_dir);
         if (shown) err << "\n";
         err << "nandjob: " << e.what() << "\n";
         return kExitCannotRun;
     }
     if (shown) err << "\r" << std::string(60, ' ') << "\r" << std::flush;
     if (result.error.raised) {
+        ClearResults(out_dir);  // dumps of earlier device sets are no result of a job that broke off
         err << "nandjob: the job could not run: " << ErrorText(result.error) << "\n"
             << "nandjob: see " << out_dir << "/eventlog.txt and " << out_dir << "/console.txt\n";
         return kExitCannotRun;
