@@ -63,6 +63,13 @@ const std::string kRangeText = WithGood(R"("map 1": ["1-x"])");
 const std::string kMissingImageFile = WithGood(R"("image": "no-such.bin")");
 const std::string kGeneratedTooBig = WithGood(R"("image": {"blocks": 1025})");
 const std::string kFaultNoKind = R"({"sockets": {"1": {"faults": [{"block": 3}]}}, "operations": []})";
+const std::string kFaultUnknown = R"({"sockets": {"1": {"faults": [{"kind": "gremlin"}]}}, "operations": []})";
+const std::string kFaultNoPage = R"({"sockets": {"1": {"faults": [{"kind": "program fail", "block": 3}]}}, "operations": []})";
+const std::string kFaultColumn =
+    R"({"sockets": {"1": {"faults": [{"kind": "read bit flip", "block": 3, "page": 0, "column": 2112, "mask": 1}]}},
+        "operations": []})";
+const std::string kFaultBusy = R"({"sockets": {"1": {"faults": [{"kind": "stuck busy", "polls": "ever"}]}}, "operations": []})";
+const std::string kFaultOnce = R"({"sockets": {"1": {"faults": [{"kind": "erase fail", "block": 1, "once": 1}]}}, "operations": []})";
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, NandJobBadInput,
@@ -94,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"range_not_numbers", kRangeText.c_str(), "expected a block number or a range \"first-last\""},
         BadJob{"image_file_missing", kMissingImageFile.c_str(), "no-such.bin cannot be read"},
         BadJob{"generated_image_beyond_device", kGeneratedTooBig.c_str(), "\"blocks\": expected a whole number from 1 to 1024"},
-        BadJob{"fault_without_kind", kFaultNoKind.c_str(), "a fault needs \"kind\""}),
+        BadJob{"fault_without_kind", kFaultNoKind.c_str(), "a fault needs \"kind\""},
+        BadJob{"fault_unknown", kFaultUnknown.c_str(), "\"faults\"[0].\"kind\": unknown fault \"gremlin\""},
+        BadJob{"fault_without_page", kFaultNoPage.c_str(), "this fault needs \"page\""},
+        BadJob{"fault_column_beyond_page", kFaultColumn.c_str(), "\"column\": expected a whole number from 0 to 2111"},
+        BadJob{"fault_busy_polls_text", kFaultBusy.c_str(), "\"polls\": expected a whole number"},
+        BadJob{"fault_once_not_bool", kFaultOnce.c_str(), "\"once\": expected true or false, got a number"}),
     [](const ::testing::TestParamInfo<BadJob>& info) { return std::string(info.param.name); });
 
 TEST_F(NandJob, ImageLargerThanTheDeviceIsRefusedBeforeAnythingRuns)
