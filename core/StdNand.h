@@ -48,6 +48,10 @@ struct NandDieInfo {
 // Module-wide: set (never cleared) when the streamed Flux-Drive path must not be used.
 extern bool bDisable_FD;
 
+// The mark table of 16-bit small-page parts when the scheme brings none
+// (33 codes; Initialize adapts it to "BB: mark position" and "BB: mark mask").
+extern std::uint16_t default_BBmark_16bitsmallpage[33];
+
 class StdNand : public FlashAlg64 {
 public:
     // ---- Creation ----
@@ -184,12 +188,116 @@ public:
     [[noreturn]] void Raise(std::uint32_t code, std::uint16_t line, const char* message);
 
     // ---- Initialisation and settings (StdNand_Init.cpp) ----
+    // A setting by display name: true and `value` when found, else `value` untouched.
+    bool SettingGet(const char* name, std::uint32_t& value);
+    // Posts "<name>=<value>" to the event log.
+    void PostSetting(const char* name, std::uint32_t value);
+    // 553 "Unexpected setting for <name>".
+    [[noreturn]] void RaiseUnexpectedSetting(std::uint16_t line, const char* name);
+    // `bytes` from the host heap, or 553 with `failure`.
+    void* HostBufferGet(std::uint32_t bytes, std::uint16_t line, const char* failure);
+    // The steps of Initialize, in the order it takes them.
+    void ReadJobSettings();       // "Check BB Marker In DataFile" .. "Fill00 to Initial BB"
+    void ReadVerifySettings();    // "Verify After Programming", "Verify Level"
+    void ReadFreePageSettings();  // "Skip Free Pages", "Skip Last Free Space" and their arrays
+    void ReadMarkStyle();         // "bad block detection" and the scheme's mark style
+    void DecideFluxDrive();       // sets bDisable_FD for what rules the streamed path out
+    void ReadExtraIDs();          // "extra ID: check extra IDs", "extra ID: %dth ID value"
+    // Dies of the device: flags_3 bits 8-11, plus one.
+    std::uint32_t DieCount() const { return ((m_devparms_p->flags_3 >> 8) & 0xF) + 1; }
+    // Page-engine set-up of Initialize and power-up (speed-up FPGAs only).
+    void SetUpPageEngine();
 
     // ---- Page routines (StdNand_Page.cpp) ----
+    // Every routine works on the DUTs active at the host; a failing DUT is
+    // reported (MisCompare) and the others go on.  Addresses in reports are
+    // (logical block << 12) | page.  Word counts are bus words.
+
+    // Status polls of the gang port after a program: 0 = every DUT passed,
+    // else the last mismatch mask (ready, not protected, not failed expected).
+    std::uint16_t PollProgramStatus(bool issue_status = true);
+    // The page to every enabled DUT at once through the gang port.
+    void PageProgramGang(const std::uint8_t* buffer, std::uint32_t words);
+    // Word j of buffer[s] to DUT s for every j; a null buffer's DUT must be
+    // switched off for the page (it is sent the erased value).
+    void PageProgramSet(std::uint8_t* const buffer[4], std::uint32_t words);
+    // One page on DUT `socket` alone, no status check: 0 written, 1 the
+    // host's stop request (nothing written), 2 the address phase failed.
+    int PageProgramDut(int socket, std::uint32_t block, std::uint32_t* dieRelative, int page,
+                       const std::uint8_t* buffer, std::uint32_t words);
+    // DUTs that take a page of `mode` (BadBlockMgr::DATA_MODE_E) with these
+    // buffers: 0xFF all, 0 none, else the mask of the active DUTs with data.
+    // DUTs on which the last BlockNumTranslate placed no block of the device
+    // (m_UnmappedDuts) never take data and are never read.
+    std::uint8_t CheckDutlife(std::uint32_t mode, std::uint8_t* const buffer[4]);
+    // Page-engine address record: five cycles, DUT s in bits 8s..8s+7.
+    void GenerateDevAddr(const std::uint32_t* dieRelative, std::uint32_t page, std::uint32_t address[5]);
+    // The word last read from each DUT.
+    void GetDutsValue(std::uint16_t out[4]);
+    // The standard read sequence of a page up to data output: 0, or 1 when
+    // the address or busy phase left no DUT (the block routine answers 2).
+    int PageReadStd(std::uint32_t block, std::uint32_t* dieRelative, std::uint32_t page);
+    // Compares the page read with `data` on every DUT within m_ErrBitsAllowed
+    // bit errors: 0, or 11 when the report left no DUT.
+    int PageVerifyGang(std::uint32_t block, std::uint32_t page, const std::uint8_t* data, std::uint32_t words);
+    // The same with one buffer per DUT.  A DUT's bit errors are charged to
+    // its block budget once per page and a failing DUT reported once.
+    int PageVerifySet(std::uint32_t block, std::uint32_t page, std::uint8_t* const buffer[4], std::uint32_t words);
+    // Judges bit errors against the allowance and the block budgets: counts
+    // given (count mode) or, with null, the page engine's bit-error register
+    // for the DUTs of `mask`.  The DUTs that fail.
+    std::uint16_t ProcessVerifyBitFail(std::uint32_t block, std::uint32_t page, std::uint16_t mask,
+                                       const int* counts);
+    // Word `index` of a page buffer as the bus carries it (null: erased value).
+    std::uint16_t PageWordAt(const std::uint8_t* buffer, std::uint32_t index) const;
+    // 552: the page-engine branch is not available in this build.
+    [[noreturn]] void PageEngineMissing(std::uint16_t line);
+    // DUTs on which the last BlockNumTranslate placed no device block
+    // (0xFFFFFFFF or beyond m_DevBlocks); the page routines leave them out.
+    std::uint8_t m_UnmappedDuts = 0;
 
     // ---- Bad-block scan and image mark check (StdNand_Scan.cpp) ----
+    // Fills `BadBlockInfo_p` (one byte per device block, bit s = bad on DUT
+    // s) by the factory marks or the scheme's style: 0, or 1 when the scan
+    // did not complete.
+    int BadBlockMemUpdate(std::uint8_t* BadBlockInfo_p);
+    // Raises 553 when a mark page of the image carries a bad-block mark
+    // (`table`: special mark table, or null for the mark at m_BadBlkmarkOffset).
+    void CheckImageBadBlkmark(std::uint32_t words, std::uint8_t* const data[4], std::uint32_t mode,
+                              std::uint32_t block, std::uint32_t page, const std::uint16_t* table);
+    // Reads the spare words a special mark table names: the DUTs marked.
+    std::uint16_t SpecialBBmarkCompare(const std::uint16_t* table);
+    // Sets, for every active DUT, the blocks the scheme listed to mark bad.
+    void AddNewBadBlocksToTable(std::uint8_t* table);
+    // Bit `socket` of the power-up table; 32 for a block beyond the device.
+    bool IsBlockBad(int socket, std::uint32_t nBlockNum);
+    // The scan's safety ID check before a block: false when the report left no DUT.
+    bool ScanIDCheck(std::uint32_t block);
+    // The factory scan of every die: 0, 1 (a read left no DUT), or one of the aborts.
+    int ScanFactoryMarks(std::uint8_t* table, bool swapped);
+    static constexpr int kScanAbort = -1;       // no DUT left: end the scan state, answer 1
+    static constexpr int kScanAbortQuiet = -2;  // the same, without ending the scan state
+    // Compare mask restored, the host told the scan is over; `result`.
+    int EndScan(int result);
+    // A scheme table applies (its own, or the 16-bit small-page default).
+    bool UsesMarkTable();
+    // Column and row cycles of a mark page read, DUT s at physical[s].
+    void SendMarkAddress(const std::uint8_t column[2], const std::uint32_t physical[4], std::uint32_t page);
+    // "Fill00 to Initial BB": zeros on the mark pages of `block` on `duts`.
+    void FillMarkPagesWithZeros(std::uint32_t block, std::uint8_t duts);
+    // Read set-up of a page the scheme names; false after the failure text.
+    bool ScanReadSetup(int block, std::uint32_t* physical, int page, bool page_check);
+    void ScanTableStyle();
+    void ScanPageCheckStyle();
 
     // ---- Power-up, identification, power-down (StdNand_Power.cpp) ----
+    // The power-up safety check: `count` identification reads per die;
+    // false when a report left no DUT or a reset failed.
+    bool IDCheckLoop(int count);
+    // Read-ID command and its address cycle (twice with flags_3 bit 0x2).
+    void SendReadID();
+    // One identification byte compared with `expected`: the DUTs that differ.
+    std::uint16_t ReadIDByte(std::uint16_t expected);
 
     // ---- Block routines (StdNand_Block.cpp) ----
 
