@@ -1,5 +1,6 @@
 #include "JobReport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,34 @@ std::string BadBlockList(const std::vector<std::uint32_t>& blocks)
     for (std::size_t i = 0; i < blocks.size() && i < shown; ++i) text += (i ? ", " : "") + std::to_string(blocks[i]);
     if (blocks.size() > shown) text += " (+" + std::to_string(blocks.size() - shown) + ")";
     return text;
+}
+
+// JSON text with two-space indents, where lists of plain values (block
+// lists, block maps) stay on one line.
+void Print(const Json& v, int depth, std::string& out)
+{
+    auto scalar = [](const Json& e) { return !e.is_object() && !e.is_array(); };
+    std::string pad(2 * (depth + 1), ' '), close(2 * depth, ' ');
+    if (v.is_object() && !v.empty()) {
+        out += "{\n";
+        std::size_t i = 0;
+        for (auto it = v.begin(); it != v.end(); ++it, ++i) {
+            out += pad + Json(it.key()).dump() + ": ";
+            Print(it.value(), depth + 1, out);
+            out += i + 1 < v.size() ? ",\n" : "\n";
+        }
+        out += close + "}";
+    } else if (v.is_array() && !v.empty() && !std::all_of(v.begin(), v.end(), scalar)) {
+        out += "[\n";
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            out += pad;
+            Print(v[i], depth + 1, out);
+            out += i + 1 < v.size() ? ",\n" : "\n";
+        }
+        out += close + "]";
+    } else {
+        out += v.dump();
+    }
 }
 
 }  // namespace
@@ -151,7 +180,9 @@ std::string ResultJson(const Job& job, const JobResult& result)
         sets.push_back(js);
     }
     root["sets"] = sets;
-    return root.dump(1) + "\n";
+    std::string text;
+    Print(root, 0, text);
+    return text + "\n";
 }
 
 std::string SummaryText(const Job& job, const JobResult& result)
