@@ -11,11 +11,7 @@ class BBMgr_Skip : public BadBlockMgr {
 public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
-    BBMgr_Skip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-               std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size, FlashProgAPI* flashapi_p,
-               std::uint8_t dev_width, std::uint32_t die_avail_start, std::uint32_t die_img_start,
-               std::uint32_t die_avail_end, std::uint32_t die_img_end, std::uint32_t whole_avail_sz_bytes,
-               std::uint32_t bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
 
     // BlockNumTranslate(logical, phys, 0) through the table, so a subclass's
     // three-argument form serves both.  A subclass that overrides only one

@@ -41,11 +41,7 @@ const char* const BadBlockMgr::m_spec_func_spare_area_type = "Spare area";
 const char* const BadBlockMgr::m_spec_func_needed_good_blk_start = "Required good block area: Start block";
 const char* const BadBlockMgr::m_spec_func_needed_good_blk_size = "Required good block area: Number of blocks";
 
-BadBlockMgr::BadBlockMgr(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                         std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                         FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                         std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                         std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
+BadBlockMgr::BadBlockMgr(BB_SCHEME_CTOR_PARAMS)
     : m_dev_blocks(dev_blocks),
       m_image_blocks(image_blocks),
       m_die_avail_start(die_avail_start),
@@ -465,4 +461,29 @@ std::uint32_t BadBlockMgr::SocketNumChange(std::uint32_t n) { return 5 - n; }
 void BadBlockMgrDeleteForEngine(BadBlockMgr* scheme)
 {
     if (scheme) scheme->DeleteObj();
+}
+
+BadBlockMgr* BadBlockMgrReadyForEngine(BadBlockMgr* kept, BadBlockMgr::BB_SCHEME_PARAMS* params, const char* key,
+                                       std::uint32_t* mark_offset)
+{
+    BadBlockMgr::GetAllBBSchemes();
+    if (kept) {
+        *mark_offset = kept->GetBadBlockMarkOffset();
+        return kept;
+    }
+    BadBlockMgr* scheme = BadBlockMgr::Construct(params, key);
+    *mark_offset = scheme->GetBadBlockMarkOffset();
+    try {
+        scheme->Initialize();
+        scheme->NewImageDataNotify();
+    } catch (...) {
+        scheme->DeleteObj();
+        throw;
+    }
+    return scheme;
+}
+
+std::uint8_t BadBlockMgrQueryExpOnChipECCStateForEngine(BadBlockMgr* scheme, int block)
+{
+    return scheme ? scheme->QueryExpOnChipECCState(block) : 0;
 }

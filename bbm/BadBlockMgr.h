@@ -32,6 +32,17 @@
 
 // Answer of BB_QueryStyle: how the power-up scan finds bad blocks.  Asked
 // only when the setting "bad block detection" is nonzero.
+// The fourteen constructor arguments of every scheme class, in order, and
+// their names to pass on to the base.
+#define BB_SCHEME_CTOR_PARAMS                                                                                      \
+    std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk, std::uint32_t blk_bad_max,  \
+        std::uint32_t page_size, std::uint32_t spare_size, FlashProgAPI *flashapi_p, std::uint8_t dev_width,       \
+        std::uint32_t die_avail_start, std::uint32_t die_img_start, std::uint32_t die_avail_end,                   \
+        std::uint32_t die_img_end, std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset
+#define BB_SCHEME_CTOR_ARGS                                                                                        \
+    dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width,            \
+        die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes, bb_mark_offset
+
 enum BBMARK_STYLE_E : std::uint32_t {
     BBMARK_DEFAULT = 0,    // the engine judges the factory marks itself
     BBMARK_PAGECHECK = 1,  // the engine reads pages the scheme names; the scheme judges them
@@ -164,13 +175,11 @@ public:
 
     // ---------------------------------------------------------------
     // Construction.  Stores the values, allocates nothing, reads no setting.
-    // Derived constructors pass all fourteen on unchanged.
+    // Derived constructors pass all fourteen on unchanged:
+    //     BBMgr_X(BB_SCHEME_CTOR_PARAMS) : BBMgr_Base(BB_SCHEME_CTOR_ARGS) { ... }
+    // or inherit them (`using BBMgr_Base::BBMgr_Base;`) when they add nothing.
     // ---------------------------------------------------------------
-    BadBlockMgr(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size, FlashProgAPI* flashapi_p,
-                std::uint8_t dev_width, std::uint32_t die_avail_start, std::uint32_t die_img_start,
-                std::uint32_t die_avail_end, std::uint32_t die_img_end, std::uint32_t whole_avail_sz_bytes,
-                std::uint32_t bb_mark_offset);
+    explicit BadBlockMgr(BB_SCHEME_CTOR_PARAMS);
     BadBlockMgr(const BadBlockMgr&) = delete;
     BadBlockMgr& operator=(const BadBlockMgr&) = delete;
 
@@ -355,8 +364,10 @@ public:
     std::uint32_t m_post_info_cnt;      // PostBadBlockInfo calls since Initialize
 
 #if !defined(NAND_REAL_HW)
-    // Drops registry entries beyond the first `count` (tests register their own).
-    static void RegistryTruncateForSimulation(int count);
+    // Tests that register entries of their own save the registry first and
+    // restore it afterwards.
+    static void RegistrySaveForSimulation();
+    static void RegistryRestoreForSimulation();
     static int RegistryEntriesForSimulation();
 #endif
 
@@ -371,6 +382,19 @@ protected:
 // Destroys the engine's scheme (null is ignored); the engine knows the class
 // only by name.
 void BadBlockMgrDeleteForEngine(BadBlockMgr* scheme);
+// The scheme's QueryExpOnChipECCState(block); 0 without a scheme.
+std::uint8_t BadBlockMgrQueryExpOnChipECCStateForEngine(BadBlockMgr* scheme, int block);
+
+// The engine's scheme at its Initialize: lists the registry, then builds
+// the scheme once and keeps it.  With `kept` null it builds the selected
+// scheme, asks its mark offset and runs its Initialize and
+// NewImageDataNotify; a scheme that raises in either is destroyed before the
+// error goes on, so the next Initialize starts clean.  With a kept scheme
+// only its mark offset is asked again (its lists are not allocated a second
+// time).  *mark_offset receives GetBadBlockMarkOffset's answer (0 = keep the
+// engine's own mark position).
+BadBlockMgr* BadBlockMgrReadyForEngine(BadBlockMgr* kept, BadBlockMgr::BB_SCHEME_PARAMS* params, const char* key,
+                                       std::uint32_t* mark_offset);
 
 // "<folder>/<file>" of a source path: the last two components.
 constexpr const char* BBSchemeFileName(const char* path)

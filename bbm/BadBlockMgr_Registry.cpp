@@ -208,11 +208,25 @@ void BadBlockMgr::DeleteObj()
 }
 
 #if !defined(NAND_REAL_HW)
-void BadBlockMgr::RegistryTruncateForSimulation(int count)
+namespace {
+BadBlockMgr::BBQueryFunc SavedPtrs[kMaxEntries];
+int SavedRank[kMaxEntries];
+int SavedEntries = -1;
+}  // namespace
+
+void BadBlockMgr::RegistrySaveForSimulation()
 {
-    if (count < 0) count = 0;
-    for (int i = count; i < iNumBBQEntries; ++i) BBQ_Ptrs[i] = nullptr;
-    if (count < iNumBBQEntries) iNumBBQEntries = count;
+    std::memcpy(SavedPtrs, BBQ_Ptrs, sizeof BBQ_Ptrs);
+    std::memcpy(SavedRank, BBQ_Rank, sizeof BBQ_Rank);
+    SavedEntries = iNumBBQEntries;
+}
+
+void BadBlockMgr::RegistryRestoreForSimulation()
+{
+    if (SavedEntries < 0) return;
+    std::memcpy(BBQ_Ptrs, SavedPtrs, sizeof BBQ_Ptrs);
+    std::memcpy(BBQ_Rank, SavedRank, sizeof BBQ_Rank);
+    iNumBBQEntries = SavedEntries;
 }
 
 int BadBlockMgr::RegistryEntriesForSimulation() { return iNumBBQEntries; }

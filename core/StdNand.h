@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "AlgorithmTypes.h"
 #include "DevParms.h"
@@ -27,6 +28,7 @@
 #include "hw_port.h"
 
 class BadBlockMgr;
+struct NAND_OTP_Sector;
 
 // Links to the scheme framework, defined with the scheme base class (weak
 // stand-ins in core/BadBlockMgrLink.cpp until it is linked in).
@@ -300,12 +302,107 @@ public:
     std::uint16_t ReadIDByte(std::uint16_t expected);
 
     // ---- Block routines (StdNand_Block.cpp) ----
+    // Free pages of the image window ("Skip Free Pages", "Skip Last Free
+    // Space"): each block is scanned once per load while blocks come in
+    // rising order.  Always 1.
+    int CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block);
+    // True: page `page` of `block` is all 0xFF in the image and is not programmed.
+    bool SkipPageAsFree(std::uint32_t block, std::uint32_t page);
+    // Sets the page's free bit when its first words are all 0xFF; always 1.
+    int CheckPageFree(const std::uint8_t* buffer, std::uint32_t block, std::uint32_t page, std::uint16_t words);
+#if !defined(NAND_REAL_HW)
+    // The module-wide free-page scan cursor back to its load-time state.
+    static void ResetBlockStateForSimulation();
+#endif
 
     // ---- Program, verify, blank check, read, erase (StdNand_Program/Verify/ReadErase.cpp) ----
+    // Results: 0 done, 1 the host's stop request, 6 program, 11 verify, 3
+    // blank check, 10 erase, 12 read failure (no active socket left, or a
+    // failed reset).  The block loops skip what the host's maps leave
+    // unselected (map 1: program, verify, blank check; map 0: erase).
+    int Program_Std(ImagePageInfo& info);
+    int Verify_Std(ImagePageInfo& info);
+    int BlankCheck_Std();
+    // Device blocks: every block at or above the scheme's NumBlocksProgGet,
+    // lower ones as map 0 selects; bad blocks are held off on the sockets
+    // where they are bad, except under "None".
+    int EraseFullDevice();
+    // The scheme's logical blocks through its translation.
+    int EraseUsingBBM();
 
     // ---- Bad-block marks, zero fill, pre-programmed blocks (StdNand_Marks.cpp) ----
+    // First-program writers.  Marks the blocks the scheme declared bad at
+    // power-up (only those good at the scan) with its mark page; 553 on a
+    // failed reset.
+    void WriteNewBadBlocks();
+    // Zeros on pages 0 and 1 of every bad block, on the sockets where it is bad.
+    void FillBadBlock();
+    // The scheme-88 pattern on every page of every bad block; 552 unless the
+    // main area is 2048 words.
+    void MarkBadBlock();
 
     // ---- OTP area (StdNand_Otp.cpp) ----
+    // (The pass operations are the engine virtuals above; this build's
+    // device has no OTP record.)
+
+    // ---- Of the operation files above ----
+    enum class OtpOp { Program = 0, Verify = 1, Read = 2, BlankCheck = 3 };
+
+    // The blank check's narrowing by the scheme's page 0 data, when its
+    // BBMDisturbBlankCheck asks for it: a host-heap page pair and a window.
+    class BlankCheckWindow {
+    public:
+        explicit BlankCheckWindow(StdNand& engine);
+        ~BlankCheckWindow();
+        BlankCheckWindow(const BlankCheckWindow&) = delete;
+        BlankCheckWindow& operator=(const BlankCheckWindow&) = delete;
+        // False: the block is skipped.
+        bool SelectSockets(std::uint32_t block);
+        // Re-enables the sockets SelectSockets switched off.
+        void Restore();
+
+    private:
+        StdNand& m_engine;
+        std::uint8_t* m_buffer;
+        ImagePageInfo m_window;
+        bool m_narrowed = false;
+    };
+
+    // One block on one die: (logical block, die-relative blocks, physical blocks).
+    using BlockStep = std::function<int(std::uint32_t, std::uint32_t*, std::uint32_t*)>;
+    // Logical blocks [first, end) that host map `map` selects, on every die
+    // that holds them: 1 on the host's stop request, `failure` when `step`
+    // answers nonzero, else 0.  `chip_ecc`: set the chip's ECC state per block.
+    int WalkLogicalBlocks(std::uint32_t first, std::uint32_t end, int map, bool chip_ecc, int failure,
+                          const BlockStep& step);
+    // The controller CPU drives every cycle (forced by the device record, or no page engine).
+    bool UseStdPath() const;
+    [[noreturn]] int UnsupportedPath(const char* operation);
+    bool FreePageSkipActive() const;
+    // The table the image mark check uses (the scheme's, the 16-bit small-page default, or null).
+    const std::uint16_t* ImageMarkTable();
+    bool IsBBMarkPage(std::uint32_t block, std::uint32_t page);
+    // Narrows the sockets to those with data for the page; the mask (0: skip the page).
+    std::uint8_t PageSocketsSelect(std::uint32_t mode, std::uint8_t** data);
+    void PageSocketsRestore(std::uint8_t mask);
+    void CheckBlockInDevice(std::uint32_t block);
+    // Every device block bad on some socket (power-up table), die by die:
+    // (block, die-relative blocks).
+    void ForEachBadBlock(const std::function<void(std::uint32_t, std::uint32_t*)>& step);
+    // A host-heap page of m_FullPageBytes filled with `fill`; 553 when none.
+    std::uint8_t* PageBufferGet(std::uint8_t fill);
+    // Image byte offset of sector (block) `sector` by the device's sector table.
+    std::uint64_t SectorImageOffset(std::uint32_t sector);
+    std::uint32_t BlockBytes() const { return m_PagesPerBlk * m_FullPageBytes; }
+    int OtpPass(OtpOp op, ImagePageInfo* info);
+    void OtpAddressCycles(std::uint32_t column, std::uint32_t page, const std::uint32_t* die_blocks);
+    std::uint8_t* OtpSectorData(const NAND_OTP_Sector& entry, const ImagePageInfo& info, std::uint32_t& units);
+
+    // The page whose program status the next status read returns (the
+    // status read before a page belongs to the page programmed before it).
+    bool m_ProgPending = false;
+    std::uint32_t m_ProgPendingBlk = 0;
+    std::uint32_t m_ProgPendingPage = 0;
 
     // ---- Fields, in order ----
     BadBlockMgr* m_bb_mgr_p;             // the selected scheme, owned (pool object)

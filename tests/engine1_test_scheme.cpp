@@ -35,11 +35,12 @@ void ResetSetup() { TheSetup() = RecordingSetup(); }
 int RegisterRecordingScheme()
 {
     int before = BadBlockMgr::RegistryEntriesForSimulation();
+    BadBlockMgr::RegistrySaveForSimulation();
     BadBlockMgr::AddBBScheme(QueryRecording);
     return before;
 }
 
-void RestoreRegistry(int count) { BadBlockMgr::RegistryTruncateForSimulation(count); }
+void RestoreRegistry(int) { BadBlockMgr::RegistryRestoreForSimulation(); }
 
 BadBlockMgr* RecordingScheme::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<RecordingScheme>(params); }
 
