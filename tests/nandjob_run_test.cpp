@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,6 +142,197 @@ TEST_F(NandJobRun, PowerUpFindsEachSocketsFactoryBadBlocksAndTheDumpsHoldTheirMa
         }
         EXPECT_EQ(FirstNot(dump, from, dump.size() - from, 0xFF), -1) << "socket " << socket;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole device as it must be after "Skip Bad Blocks" programmed `image`
+// (whole blocks) on a part with these factory bad blocks: logical block L on
+// the L-th good block, bad blocks untouched (erased but for their marks),
+// every other block erased.
+std::vector<std::uint8_t> SkipLayout(const std::vector<std::uint8_t>& image,
+                                     const std::vector<nandjob::BadBlock>& bad_blocks)
+{
+    std::vector<std::uint8_t> device(nandjob::kDeviceBytes);
+    std::memset(device.data(), 0xFF, device.size());
+    std::set<std::uint32_t> bad;
+    for (const nandjob::BadBlock& b : bad_blocks) {
+        bad.insert(b.block);
+        for (const nandjob::MarkPlace& m : b.marks) device[At(b.block, m.page, kMainBytes + m.spare_byte)] = 0x00;
+    }
+    std::uint32_t logical = 0, image_blocks = static_cast<std::uint32_t>(image.size() / kBlockBytes);
+    for (std::uint32_t p = 0; p < kDeviceBlocks && logical < image_blocks; ++p) {
+        if (bad.count(p)) continue;
+        std::memcpy(device.data() + std::size_t(p) * kBlockBytes, image.data() + std::size_t(logical) * kBlockBytes,
+                    kBlockBytes);
+        ++logical;
+    }
+    return device;
+}
+
+// Where two images first differ, as "block b page p column c", or "".
+std::string FirstDifference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want)
+{
+    if (got.size() != want.size()) return "size " + std::to_string(got.size()) + " != " + std::to_string(want.size());
+    if (std::memcmp(got.data(), want.data(), got.size()) == 0) return "";
+    std::size_t at = 0;
+    while (got[at] == want[at]) ++at;
+    return "block " + std::to_string(at / kBlockBytes) + " page " + std::to_string(at % kBlockBytes / kPageBytes) +
+           " column " + std::to_string(at % kPageBytes) + ": " + std::to_string(got[at]) + " != " +
+           std::to_string(want[at]);
+}
+
+TEST_F(NandJobRun, TheReadmeJobProgramsTheImageAroundEachSocketsBadBlocks)
+{
+    const std::string job_path = std::string(NAND_SOURCE_DIR) + "/examples/skip4.json";
+    Outcome o = Nandjob({"run", job_path, "--out", Path("out")});
+    ASSERT_EQ(o.code, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("socket  result bad blocks"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("result: pass (4 of 4 devices passed)"), std::string::npos) << o.out;
+
+    nandjob::Job job = nandjob::ParseJobFile(job_path);
+    std::vector<std::uint8_t> image = nandjob::LoadImage(job);
+    Json r = ReadJson(Path("out/result.json"));
+    EXPECT_EQ(r["result"], "pass");
+    const Json& ops = r["sets"][0]["operations"];
+    std::vector<std::string> names;
+    for (const Json& op : ops) names.push_back(op["operation"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"powerup", "idcheck", "erase", "program", "verify", "powerdown"}));
+    for (const Json& op : ops) EXPECT_NE(op.value("ok", true), false) << op.dump();
+    EXPECT_GT(r["device seconds"].get<double>(), 0.0);
+
+    for (int socket = 1; socket <= 4; ++socket) {
+        SCOPED_TRACE("socket " + std::to_string(socket));
+        const auto& bad = job.sockets[socket - 1].bad_blocks;
+        const Json& s = r["sets"][0]["sockets"][std::to_string(socket)];
+        EXPECT_EQ(s["result"], "pass");
+        std::vector<std::uint32_t> listed;
+        for (const auto& b : bad) listed.push_back(b.block);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(s["bad blocks"].get<std::vector<std::uint32_t>>(), listed);
+        std::vector<std::uint8_t> dump = ReadFile(Path("out/socket" + std::to_string(socket) + ".bin"));
+        EXPECT_EQ(FirstDifference(dump, SkipLayout(image, bad)), "");
+        // The block map names the good block each logical block landed on.
+        for (std::uint32_t l = 0; l < image.size() / kBlockBytes; ++l) {
+            std::uint32_t phys = s["block map"][l];
+            EXPECT_EQ(0, std::memcmp(dump.data() + std::size_t(phys) * kBlockBytes,
+                                     image.data() + std::size_t(l) * kBlockBytes, kBlockBytes))
+                << "logical " << l << " on " << phys;
+        }
+    }
+    std::ifstream log(Path("out/eventlog.txt"));
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Bad blocking scheme = Skip Bad Blocks\n"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> Blocks(const std::vector<std::uint8_t>& dump, std::uint32_t first, std::uint32_t count)
+{
+    auto from = dump.begin() + static_cast<long>(std::size_t(first) * kBlockBytes);
+    return std::vector<std::uint8_t>(from, from + static_cast<long>(std::size_t(count) * kBlockBytes));
+}
+
+TEST_F(NandJobRun, FailingSocketsAreReportedEachWithItsFailureAndTheJobExitsWithOne)
+{
+    Outcome o = RunJob(R"({
+        "settings": {"Bad block handling type": 1, "BB: max allowed": 2, "Check BB Marker In DataFile": 0},
+        "image": {"blocks": 2, "seed": 9},
+        "sockets": {
+            "1": {"faults": [{"kind": "program fail", "block": 1, "page": 5, "keep data": false}]},
+            "2": {"bad blocks": [3, 4, 5]},
+            "3": {}},
+        "operations": ["erase", "program", "verify"]})");
+    EXPECT_EQ(o.code, 1) << o.err;
+    EXPECT_NE(o.out.find("\n1       FAIL   -                            program at block 1 page 5 (address 0x00001005"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("\n2       FAIL   3, 4, 5 "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\n3       pass   -"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("result: FAIL (1 of 3 devices passed)"), std::string::npos) << o.out;
+
+    Json r = ReadJson(Path("out/result.json"));
+    const Json& sockets = r["sets"][0]["sockets"];
+    const Json& program_fail = sockets["1"]["failures"][0];
+    EXPECT_EQ(program_fail["operation"], "program");
+    EXPECT_EQ(program_fail["code"], 3);
+    EXPECT_EQ(program_fail["duts"], 1 << 3);
+    EXPECT_EQ(program_fail["block"], 1);
+    EXPECT_EQ(program_fail["page"], 5);
+    EXPECT_EQ(sockets["2"]["failures"][0]["code"], 6);
+    EXPECT_EQ(sockets["3"]["failures"].size(), 0u);
+    // Socket 3 went on alone: every operation ended with success.
+    for (const Json& op : r["sets"][0]["operations"]) EXPECT_NE(op.value("ok", true), false) << op.dump();
+
+    std::vector<std::uint8_t> image = nandjob::GenerateImage(2, 9);
+    std::vector<std::uint8_t> good = ReadFile(Path("out/socket3.bin"));
+    EXPECT_EQ(FirstDifference(good, SkipLayout(image, {})), "");
+    // The failing page holds half of its data: the rest of socket 1 stopped there.
+    std::vector<std::uint8_t> failed = ReadFile(Path("out/socket1.bin"));
+    EXPECT_EQ(FirstDifference(Blocks(failed, 0, 1), Blocks(image, 0, 1)), "");
+    EXPECT_EQ(FirstNot(failed, At(1, 6), kBlockBytes - 6 * kPageBytes, 0xFF), -1);
+}
+
+TEST_F(NandJobRun, TheReadJobReadsTheReadSocketThroughTheSinglePort)
+{
+    // Socket 1's part flips a stored bit; the read of socket 2 must not see it.
+    Outcome o = RunJob(R"({
+        "settings": {"Bad block handling type": 0, "Check BB Marker In DataFile": 0},
+        "image": {"blocks": 2, "seed": 4},
+        "sockets": {
+            "1": {"faults": [{"kind": "stored bit flip", "block": 0, "page": 3, "column": 100, "mask": 1}]},
+            "2": {}},
+        "operations": ["erase", "program", "verify", "read"],
+        "read socket": 2})");
+    EXPECT_EQ(o.code, 1) << o.err << o.out;
+    Json r = ReadJson(Path("out/result.json"));
+    EXPECT_EQ(r["sets"][0]["read"], "read.bin");
+    const Json& verify_fail = r["sets"][0]["sockets"]["1"]["failures"][0];
+    EXPECT_EQ(verify_fail["operation"], "verify");
+    EXPECT_EQ(verify_fail["block"], 0);
+    EXPECT_EQ(r["sets"][0]["sockets"]["2"]["result"], "pass");
+    std::vector<std::uint8_t> image = nandjob::GenerateImage(2, 4);
+    EXPECT_EQ(FirstDifference(ReadFile(Path("out/read.bin")), image), "");
+    // The flipped bit is on socket 1's device, where the read did not look.
+    std::vector<std::uint8_t> flipped = ReadFile(Path("out/socket1.bin"));
+    EXPECT_EQ(flipped[At(0, 3, 100)], image[At(0, 3, 100)] ^ 1);
+}
+
+TEST_F(NandJobRun, EachDeviceSetGetsNewPartsAndItsOwnVerdictAndDumps)
+{
+    Outcome o = RunJob(R"({
+        "settings": {"Bad block handling type": 1, "Check BB Marker In DataFile": 0},
+        "image": {"blocks": 1, "seed": 2},
+        "sockets": {
+            "1": {"faults": [{"kind": "program fail", "block": 0, "page": 2, "once": true}]},
+            "3": {"bad blocks": [0]}},
+        "operations": ["program"],
+        "devices": 2})");
+    EXPECT_EQ(o.code, 1) << o.err;
+    EXPECT_NE(o.out.find("device set 2\n"), std::string::npos) << o.out;
+    Json r = ReadJson(Path("out/result.json"));
+    ASSERT_EQ(r["sets"].size(), 2u);
+    std::vector<std::uint8_t> image = nandjob::GenerateImage(1, 2);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE("set " + std::to_string(k));
+        const Json& set = r["sets"][k - 1];
+        // The new part of each set carries the job's one-shot fault again.
+        ASSERT_EQ(set["sockets"]["1"]["failures"].size(), 1u);
+        EXPECT_EQ(set["sockets"]["1"]["failures"][0]["page"], 2);
+        EXPECT_EQ(set["sockets"]["1"]["dump"], "set" + std::to_string(k) + "/socket1.bin");
+        EXPECT_EQ(set["sockets"]["3"]["result"], "fail");  // bad block 0
+        EXPECT_EQ(set["sockets"]["3"]["bad blocks"], Json::parse("[0]"));
+        std::vector<std::uint8_t> dump = ReadFile(Path("out/set" + std::to_string(k) + "/socket1.bin"));
+        ASSERT_EQ(dump.size(), nandjob::kDeviceBytes);
+        // Pages 0-2 landed (page 2 despite its status), then the socket was off.
+        EXPECT_EQ(std::memcmp(dump.data(), image.data(), 3 * kPageBytes), 0);
+        EXPECT_EQ(FirstNot(dump, At(0, 3), kBlockBytes - 3 * kPageBytes, 0xFF), -1);
+    }
+    EXPECT_FALSE(Exists(Path("out/socket1.bin")));
 }
 
 }  // namespace
