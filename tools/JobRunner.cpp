@@ -1,6 +1,7 @@
 #include "JobRunner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "FlashAlg64"
@@ -380,11 +381,17 @@ void Run::WriteDumps(SetResult& set, std::uint32_t set_index)
         const sim::NandPart& part = m_fpga->Part(DutOfSocket(n));
         s.dump = folder + "socket" + std::to_string(n) + ".bin";
         WriteFileWhole(m_options.out_dir + "/" + s.dump, [&](std::FILE* f) {
-            for (std::uint32_t b = 0; b < kDeviceBlocks; ++b)
+            std::vector<std::uint8_t> block(kBlockBytes);
+            for (std::uint32_t b = 0; b < kDeviceBlocks; ++b) {
+                std::memset(block.data(), 0xFF, block.size());  // pages never written read erased
                 for (std::uint32_t p = 0; p < kPagesPerBlock; ++p) {
+                    if (!part.PageStored(b, p)) continue;
                     sim::NandPart::Page page = part.ReadPage(b, p);
-                    std::fwrite(page.data(), 1, page.size(), f);
+                    std::memcpy(block.data() + std::size_t(p) * kPageBytes, page.data(),
+                                std::min<std::size_t>(page.size(), kPageBytes));
                 }
+                std::fwrite(block.data(), 1, block.size(), f);
+            }
         });
     }
 }
