@@ -30,8 +30,6 @@
 #include "AlgorithmTypes.h"
 #include "ProgAPI.h"
 
-// Answer of BB_QueryStyle: how the power-up scan finds bad blocks.  Asked
-// only when the setting "bad block detection" is nonzero.
 // The fourteen constructor arguments of every scheme class, in order, and
 // their names to pass on to the base.
 #define BB_SCHEME_CTOR_PARAMS                                                                                      \
@@ -43,6 +41,8 @@
     dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width,            \
         die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes, bb_mark_offset
 
+// Answer of BB_QueryStyle: how the power-up scan finds bad blocks.  Asked
+// only when the setting "bad block detection" is nonzero.
 enum BBMARK_STYLE_E : std::uint32_t {
     BBMARK_DEFAULT = 0,    // the engine judges the factory marks itself
     BBMARK_PAGECHECK = 1,  // the engine reads pages the scheme names; the scheme judges them
@@ -71,7 +71,7 @@ public:
 
     // How PageDataGet hands out a page.  A null pointer means the page is
     // neither programmed nor compared on that socket (in DATA_MODE_COMMON, on
-    // any socket).
+    // every socket).
     enum DATA_MODE_E : std::uint32_t {
         DATA_MODE_COMMON = 0,   // data[0] is the page for every socket
         DATA_MODE_PER_SKT = 1,  // data[i] is the page for socket i

@@ -175,7 +175,7 @@ StdNand::StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* s
       m_ProgCompleted(false),
       m_PrimaryBadBlockInfo_p(nullptr),
       m_SecondaryBadBlockInfo_p(nullptr),
-      m_MarkBadAnswer(2),
+      m_MarkBadAnswer(0),
       m_MarkBadCount(nullptr),
       m_MarkBadList(nullptr),
       m_MarkPage_p(nullptr),
@@ -219,7 +219,7 @@ void StdNand::CtorInit()
 {
     dbgprintf("StdNand CtorInit\n");
     m_algo_type |= kInPool;
-    m_MarkBadAnswer = 2;
+    m_MarkBadAnswer = 0;
     m_MarkPages = 0;
     m_ChipECC = 0xF0;
 

@@ -116,31 +116,25 @@ int StdNand::Initialize()
     if (m_nandapi_p->SpeedUpInstalled()) SetUpPageEngine();
     m_nandapi_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
 
-    BadBlockMgr::GetAllBBSchemes();
-    if (!m_bb_mgr_p) {
-        BadBlockMgr::BB_SCHEME_PARAMS params{};
-        params.dev_blocks = m_DevBlocks;
-        params.image_blocks = m_ImageBlocks;
-        params.pages_per_blk = m_PagesPerBlk;
-        params.blk_bad_max = m_BlkBadMax;
-        params.page_size = m_PageSize;
-        params.spare_size = m_SpareSize;
-        params.flashapi_p = api;
-        params.dev_width = d.data_width;
-        params.die_avail_start = static_cast<std::uint32_t>(m_die_avail_start);
-        params.die_img_start = static_cast<std::uint32_t>(m_die_img_start);
-        params.die_avail_end = static_cast<std::uint32_t>(m_die_avail_end);
-        params.die_img_end = static_cast<std::uint32_t>(m_die_img_end);
-        params.whole_avail_sz_bytes = static_cast<std::uint32_t>(m_whole_avail_sz_bytes);
-        m_bb_mgr_p = BadBlockMgr::Construct(&params, m_bb_type_key);
-        if (m_bb_mgr_p) {
-            const std::uint32_t offset = m_bb_mgr_p->GetBadBlockMarkOffset();
-            if (offset) m_BadBlkmarkOffset = offset & 0xFF;
-            m_bb_mgr_p->Initialize();
-            m_bb_mgr_p->NewImageDataNotify();
-            m_SchemeReady = true;
-        }
-    }
+    BadBlockMgr::BB_SCHEME_PARAMS params{};
+    params.dev_blocks = m_DevBlocks;
+    params.image_blocks = m_ImageBlocks;
+    params.pages_per_blk = m_PagesPerBlk;
+    params.blk_bad_max = m_BlkBadMax;
+    params.page_size = m_PageSize;
+    params.spare_size = m_SpareSize;
+    params.flashapi_p = api;
+    params.dev_width = d.data_width;
+    params.die_avail_start = static_cast<std::uint32_t>(m_die_avail_start);
+    params.die_img_start = static_cast<std::uint32_t>(m_die_img_start);
+    params.die_avail_end = static_cast<std::uint32_t>(m_die_avail_end);
+    params.die_img_end = static_cast<std::uint32_t>(m_die_img_end);
+    params.whole_avail_sz_bytes = static_cast<std::uint32_t>(m_whole_avail_sz_bytes);
+    // Lists the registry; builds and readies the scheme on the first run only.
+    std::uint32_t offset = 0;
+    m_bb_mgr_p = BadBlockMgrReadyForEngine(m_bb_mgr_p, &params, m_bb_type_key, &offset);
+    if (offset) m_BadBlkmarkOffset = offset & 0xFF;
+    m_SchemeReady = m_bb_mgr_p != nullptr;
     if (!m_SchemeReady) Raise(553, __LINE__, "Initialization failed");
 
     api->ParamStrGet(19);

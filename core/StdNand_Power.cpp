@@ -183,21 +183,6 @@ bool StdNand::IDCheckLoop(int count)
     return ok;
 }
 
-// Gives the pre-programmed blocks back to the host's program map.  Weak:
-// the marking routines' own file supplies the definition the linker takes.
-__attribute__((weak)) void StdNand::PreProgVeriBlocksFlagRestore()
-{
-    const int count = m_bb_mgr_p->GetNumBlocksPreProg();
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t scratch[4] = {0, 0, 0, 0};
-        const std::uint32_t j = m_bb_mgr_p->GetPreProgBlock(i, scratch);
-        if (j < m_ImageBlocks && m_PreProgFlags_p && m_PreProgFlags_p[i]) {
-            m_flash_progapi_p->BlockMapSet(1, j, true);
-            m_PreProgFlags_p[i] = 0;
-        }
-    }
-}
-
 int StdNand::PowerDown()
 {
     dbgprintf("StdNand::PowerDown()\n");

@@ -4,76 +4,60 @@
 
 namespace sim {
 
-void FaultInjector::FailProgram(std::uint32_t block, std::uint32_t page, bool keep_data, Persistence p)
+FaultInjector::Fault& FaultInjector::Plant(Kind kind, Persistence p, std::uint32_t block, std::uint32_t page,
+                                           std::uint32_t column, std::uint8_t value)
 {
-    Fault f{Kind::ProgramFail, p};
-    f.block = block;
-    f.page = page;
-    f.keep_data = keep_data;
-    m_faults.push_back(f);
-}
-
-void FaultInjector::FailErase(std::uint32_t block, Persistence p)
-{
-    Fault f{Kind::EraseFail, p};
-    f.block = block;
-    m_faults.push_back(f);
-}
-
-void FaultInjector::FlipStoredBits(std::uint32_t block, std::uint32_t page, std::uint32_t column, std::uint8_t mask,
-                                   Persistence p)
-{
-    Fault f{Kind::StoredFlip, p};
-    f.block = block;
-    f.page = page;
-    f.column = column;
-    f.value = mask;
-    m_faults.push_back(f);
-}
-
-void FaultInjector::FlipReadBits(std::uint32_t block, std::uint32_t page, std::uint32_t column, std::uint8_t mask,
-                                 Persistence p)
-{
-    Fault f{Kind::ReadFlip, p};
-    f.block = block;
-    f.page = page;
-    f.column = column;
-    f.value = mask;
-    m_faults.push_back(f);
-}
-
-void FaultInjector::LeaveByteAfterErase(std::uint32_t block, std::uint32_t page, std::uint32_t column,
-                                        std::uint8_t value, Persistence p)
-{
-    Fault f{Kind::NonBlank, p};
+    Fault f{kind, p};
     f.block = block;
     f.page = page;
     f.column = column;
     f.value = value;
     m_faults.push_back(f);
+    return m_faults.back();
+}
+
+void FaultInjector::FailProgram(std::uint32_t block, std::uint32_t page, bool keep_data, Persistence p)
+{
+    Plant(Kind::ProgramFail, p, block, page, 0, 0).keep_data = keep_data;
+}
+
+void FaultInjector::FailErase(std::uint32_t block, Persistence p) { Plant(Kind::EraseFail, p, block, 0, 0, 0); }
+
+void FaultInjector::FlipStoredBits(std::uint32_t block, std::uint32_t page, std::uint32_t column, std::uint8_t mask,
+                                   Persistence p)
+{
+    Plant(Kind::StoredFlip, p, block, page, column, mask);
+}
+
+void FaultInjector::FlipReadBits(std::uint32_t block, std::uint32_t page, std::uint32_t column, std::uint8_t mask,
+                                 Persistence p)
+{
+    Plant(Kind::ReadFlip, p, block, page, column, mask);
+}
+
+void FaultInjector::LeaveByteAfterErase(std::uint32_t block, std::uint32_t page, std::uint32_t column,
+                                        std::uint8_t value, Persistence p)
+{
+    Plant(Kind::NonBlank, p, block, page, column, value);
 }
 
 void FaultInjector::StickBusy(std::uint32_t polls, BusyOp op, Persistence p)
 {
-    Fault f{Kind::StuckBusy, p};
+    Fault& f = Plant(Kind::StuckBusy, p, 0, 0, 0, 0);
     f.polls = polls;
     f.op = op;
-    m_faults.push_back(f);
 }
 
 void FaultInjector::AnswerId(std::vector<std::uint8_t> bytes, int from_block, Persistence p)
 {
-    Fault f{Kind::WrongId, p};
+    Fault& f = Plant(Kind::WrongId, p, 0, 0, 0, 0);
     f.bytes = std::move(bytes);
     f.from_block = from_block;
-    m_faults.push_back(f);
 }
 
 void FaultInjector::MissId(int from_block, Persistence p)
 {
-    Fault f{Kind::MissingId, p};
-    f.from_block = from_block;
-    m_faults.push_back(f);
+    Plant(Kind::MissingId, p, 0, 0, 0, 0).from_block = from_block;
 }
 
 void FaultInjector::Clear()

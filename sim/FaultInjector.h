@@ -41,7 +41,8 @@ public:
     void LeaveByteAfterErase(std::uint32_t block, std::uint32_t page, std::uint32_t column, std::uint8_t value,
                              Persistence p = Persistence::Persistent);
     // The next busy period of kind `op` lasts `polls` status polls (kForever:
-    // until power is switched off).
+    // until a reset or power-off; a stuck part ignores every other command).
+    // Persistent: every such busy period.
     void StickBusy(std::uint32_t polls, BusyOp op = BusyOp::Any, Persistence p = Persistence::OneShot);
     // Identification answers `bytes` in place of the part's own (from the
     // first byte; missing bytes read 0xFF).  from_block < 0: from power-up;
@@ -88,6 +89,8 @@ private:
         bool used = false;        // one-shot, used by the current ID command
         std::vector<std::uint8_t> bytes;
     };
+    Fault& Plant(Kind kind, Persistence p, std::uint32_t block, std::uint32_t page, std::uint32_t column,
+                 std::uint8_t value);
     bool IdFaultLive(Fault& f) const;
     void Use(std::size_t index);
 

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "TextFormat.h"
+
 namespace sim {
 
 namespace {
@@ -66,12 +68,10 @@ void NandFpga::Attach(SimBus& bus)
 
 void NandFpga::Error(const char* format, ...)
 {
-    char text[160];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    m_errors.push_back(FormatText(format, args));
     va_end(args);
-    m_errors.emplace_back(text);
 }
 
 std::vector<std::string> NandFpga::AllProtocolErrors() const

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "TextFormat.h"
+
 namespace sim {
 
 namespace {
@@ -18,12 +20,10 @@ NandPart::NandPart(Clock& clock, const Timing& timing) : m_clock(clock), m_timin
 
 void NandPart::Error(const char* format, ...)
 {
-    char text[160];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    m_errors.push_back(FormatText(format, args));
     va_end(args);
-    m_errors.emplace_back(text);
 }
 
 void NandPart::Trace(NandCycle::Kind kind, std::uint8_t value)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+
+#include "TextFormat.h"
 #include <cstdlib>
 #include <cstring>
 
@@ -29,12 +31,10 @@ SimHost::~SimHost()
 
 void SimHost::Log(const char* format, ...)
 {
-    char text[160];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    m_hw_log.push_back(FormatText(format, args));
     va_end(args);
-    m_hw_log.emplace_back(text);
 }
 
 void SimHost::RemoveSetting(const std::string& name)

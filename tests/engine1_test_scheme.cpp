@@ -29,18 +29,16 @@ bool QueryRecording(BadBlockMgr::BB_SUPPORT_QUERY_E question, std::uintptr_t* an
 
 }  // namespace
 
-RecordingSetup& Setup() { return TheSetup(); }
+RecordingSetup& SchemeSetup() { return TheSetup(); }
 void ResetSetup() { TheSetup() = RecordingSetup(); }
 
-int RegisterRecordingScheme()
+void RegisterRecordingScheme()
 {
-    int before = BadBlockMgr::RegistryEntriesForSimulation();
     BadBlockMgr::RegistrySaveForSimulation();
     BadBlockMgr::AddBBScheme(QueryRecording);
-    return before;
 }
 
-void RestoreRegistry(int) { BadBlockMgr::RegistryRestoreForSimulation(); }
+void RestoreRegistry() { BadBlockMgr::RegistryRestoreForSimulation(); }
 
 BadBlockMgr* RecordingScheme::Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<RecordingScheme>(params); }
 
@@ -93,9 +91,18 @@ int RecordingScheme::ReportBadBlock(std::uint16_t mask, std::uint32_t block)
     return TheSetup().report_answer;
 }
 
+void RecordingScheme::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
+{
+    if (TheSetup().translate)
+        TheSetup().translate(logical, phys);
+    else
+        BBMgr_None::BlockNumTranslate(logical, phys);
+}
+
 int RecordingScheme::ReportBackBadBlock(std::uint8_t* table)
 {
     Record("ReportBackBadBlock");
+    TheSetup().reported_table.assign(table, table + m_dev_blocks);
     return BBMgr_None::ReportBackBadBlock(table);
 }
 

@@ -46,15 +46,19 @@ struct RecordingSetup {
     // BB_GetBadBlockInfo: answer and the table it writes (when answering yes).
     int info_answer = 0;
     std::vector<std::uint8_t> info_table;
+
+    std::vector<std::uint8_t> reported_table;  // the table ReportBackBadBlock received
+    // BlockNumTranslate; unset: every DUT on the logical block.
+    std::function<void(std::uint32_t logical, std::uint32_t phys[4])> translate;
 };
 
 // The setup the next constructed scheme uses (kept by the test).
-RecordingSetup& Setup();
+RecordingSetup& SchemeSetup();
 void ResetSetup();
 
-// Adds the scheme to the registry; the returned count restores it.
-int RegisterRecordingScheme();
-void RestoreRegistry(int count);
+// Adds the scheme to the registry; RestoreRegistry takes it out again.
+void RegisterRecordingScheme();
+void RestoreRegistry();
 
 class RecordingScheme : public BBMgr_None {
 public:
@@ -68,6 +72,7 @@ public:
     void NewDevicesNotify() override;
     int ReportBadBlock(std::uint16_t mask, std::uint32_t block) override;
     int ReportBackBadBlock(std::uint8_t* table) override;
+    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
     void PostBadBlockInfo() override;
     int BadBlocksReadNotify() override;
     int HasSpecialBBmark() override;

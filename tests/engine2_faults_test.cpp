@@ -126,28 +126,35 @@ struct FlipCase {
 
 class VerifyBitErrors : public ::testing::TestWithParam<FlipCase> {};
 
+// The image is put on the parts directly, with bits of one stored byte of
+// DUT 1 inverted; only the verify runs.
 TEST_P(VerifyBitErrors, FailOnlyBeyondTheAllowanceOfOnePage)
 {
     const FlipCase c = GetParam();
     SimBench bench;
+    Configure(bench, kSkip, 1);
     bench.Host().SetValue("Error bits allowed in one page", c.allowed);
-    std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 8);
-    bench.Faults(1).FlipStoredBits(1, 7, 100, c.flips);
-    JobResults r = RunJob(bench, image);
+    std::vector<std::uint8_t> image = MakeImage(1, 8);
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t p = 0; p < kPages; ++p) bench.WriteBytes(s, 0, p, 0, ImagePage(image, 0, p));
+    bench.WriteBytes(1, 0, 7, 100, {static_cast<std::uint8_t>(image[7 * kPageBytes + 100] ^ c.flips)});
 
-    EXPECT_EQ(r.program, 0);
-    EXPECT_EQ(r.verify, 0);
+    StdNand* nand = bench.Nand();
+    nand->Initialize();
+    nand->PowerUp();
+    ImagePageInfo w = Window(image, 0, 1);
+    EXPECT_EQ(nand->Verify(w), 0);
     if (c.fails) {
         ASSERT_EQ(bench.Host().FailReports().size(), 1u);
         const sim::FailReport& f = bench.Host().FailReports()[0];
         EXPECT_EQ(f.op, Op::DEV_OP_VERIFY);
         EXPECT_EQ(f.dut_mask, 0x2);
-        EXPECT_EQ(f.address, (1u << 12) | 7);
+        EXPECT_EQ(f.address, 7u);
         EXPECT_EQ(bench.Host().FailedDuts(), 0x2);
     } else {
         EXPECT_TRUE(bench.Host().FailReports().empty());
     }
-    for (int s : {0, 2, 3}) ExpectImageOn(bench, s, image);
+    nand->PowerDown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Allowance, VerifyBitErrors,

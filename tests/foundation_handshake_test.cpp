@@ -30,6 +30,7 @@ TEST_P(HandshakeScript, RepliesAndConsoleAsTheHostSeesThem)
     const Script& s = GetParam();
     sim::Programmer p;
     ose::ConsoleClear();
+    const std::size_t errors_before = ose::ProcessErrors().size();
     p.LoadModule();
     bool first3 = true;
     for (const Step& step : s.steps) {
@@ -47,8 +48,13 @@ TEST_P(HandshakeScript, RepliesAndConsoleAsTheHostSeesThem)
     }
     // The module process never ends by itself and nothing it did escaped.
     EXPECT_TRUE(ose::ProcessAlive(p.ModuleProcess()));
-    EXPECT_TRUE(ose::ProcessErrors().empty());
+    EXPECT_EQ(ose::ProcessErrors().size(), errors_before);
+    // The module prints after it replies: give its last line time to arrive.
     std::string console = ose::ConsoleText();
+    for (int i = 0; i < 200 && console != s.console; ++i) {
+        delay(10);
+        console = ose::ConsoleText();
+    }
     std::size_t dtors = 0;
     for (std::size_t at = console.find("StdNand dtor\n"); at != std::string::npos;
          at = console.find("StdNand dtor\n", at + 1))
@@ -130,6 +136,7 @@ TEST(Handshake, RegistersTheHostAndInitialisesTheWrapper)
 TEST(ModuleProcess, AnErrorOnTheModulesProcessEndsOnlyThatProcess)
 {
     sim::Programmer p;
+    const std::size_t errors_before = ose::ProcessErrors().size();
     PROCESS pid = ose::StartProcess("failing", [] {
         // No host frame on this process: the error escapes to the OS.
         ExcErrorMsg(32, 1, "test", "assert failed: x");
@@ -137,8 +144,8 @@ TEST(ModuleProcess, AnErrorOnTheModulesProcessEndsOnlyThatProcess)
     for (int i = 0; i < 200 && ose::ProcessAlive(pid); ++i) delay(5);
     EXPECT_FALSE(ose::ProcessAlive(pid));
     auto errors = ose::ProcessErrors();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("failing: "), std::string::npos);
+    ASSERT_EQ(errors.size(), errors_before + 1);
+    EXPECT_NE(errors.back().find("failing: "), std::string::npos);
 }
 
 }  // namespace

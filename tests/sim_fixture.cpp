@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "LM_Phapi.h"
+#include "ose.h"
 
 SimBench::SimBench(const SimBenchOptions& options)
     : m_fpga(new sim::NandFpga), m_programmer(std::unique_ptr<sim::Fpga>(m_fpga))
 {
+    m_process_errors_before = ose::ProcessErrors().size();
     m_fpga->SetVersion(options.fpga_version, options.fpga_revision);
     for (int s = 0; s < 4; ++s) m_fpga->SetSocketPresent(s, (options.present >> s) & 1);
     Host().SetSocketsInJob(options.sockets_in_job);
@@ -22,6 +24,9 @@ SimBench::SimBench(const SimBenchOptions& options)
 SimBench::~SimBench()
 {
     if (m_algo && !m_destroyed) Destroy();
+    const std::vector<std::string> process_errors = ose::ProcessErrors();
+    for (std::size_t i = m_process_errors_before; i < process_errors.size(); ++i)
+        ADD_FAILURE() << "process error: " << process_errors[i];
     if (!m_allow_protocol_errors) {
         for (const std::string& e : ProtocolErrors()) ADD_FAILURE() << "protocol error: " << e;
     }

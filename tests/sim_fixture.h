@@ -14,7 +14,8 @@
 // At the end of the test the bench destroys the algorithm (signal 4) unless
 // Destroy() already did, and fails the test when the pool or the host heap
 // is not clean or when any protocol error was logged (bus, controller or
-// part) - unless the test called AllowProtocolErrors().
+// part) - unless the test called AllowProtocolErrors() - or when the
+// module's process ended with an error.
 #pragma once
 
 #include <cstdint>
@@ -95,4 +96,5 @@ private:
     StdNand* m_nand = nullptr;
     bool m_destroyed = false;
     bool m_allow_protocol_errors = false;
+    std::size_t m_process_errors_before = 0;
 };
