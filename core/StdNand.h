@@ -300,6 +300,9 @@ public:
     void SendReadID();
     // One identification byte compared with `expected`: the DUTs that differ.
     std::uint16_t ReadIDByte(std::uint16_t expected);
+    // 553 "Initialization failed" while Initialize has not built the hardware
+    // layer and the scheme (the power and identification steps need both).
+    void RequireInitialized(std::uint16_t line);
 
     // ---- Block routines (StdNand_Block.cpp) ----
     // Free pages of the image window ("Skip Free Pages", "Skip Last Free
@@ -377,7 +380,6 @@ public:
                           const BlockStep& step);
     // The controller CPU drives every cycle (forced by the device record, or no page engine).
     bool UseStdPath() const;
-    [[noreturn]] int UnsupportedPath(const char* operation);
     bool FreePageSkipActive() const;
     // The table the image mark check uses (the scheme's, the 16-bit small-page default, or null).
     const std::uint16_t* ImageMarkTable();

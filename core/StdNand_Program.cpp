@@ -34,11 +34,9 @@ int StdNand::Program(ImagePageInfo& window)
         if (result != 0) return result;
     }
 
-    int result;
-    if (UseStdPath())
-        result = Program_Std(window);
-    else
-        result = UnsupportedPath("Program");
+    // The page-engine and streamed paths join here in builds that have them.
+    if (!UseStdPath()) PageEngineMissing(__LINE__);
+    int result = Program_Std(window);
 
     if (result == 0 && m_otp_info_p) result = ProgramOTP(window);
     if (result == 0 && ResetDevice()) result = 6;
@@ -90,11 +88,4 @@ int StdNand::WalkLogicalBlocks(std::uint32_t first, std::uint32_t end, int map, 
         }
     }
     return 0;
-}
-
-int StdNand::UnsupportedPath(const char* operation)
-{
-    // The page-engine and streamed paths are not part of this build.
-    dbgprintf("StdNand::%s(): no standard path for this FPGA\n", operation);
-    Raise(552, __LINE__, "page engine path not available");
 }

@@ -237,11 +237,12 @@ void StdNand::SendMarkAddress(const std::uint8_t column[2], const std::uint32_t 
             std::uint32_t row = physical[s] * m_PagesPerBlk + page;
             words[s] = c < column_cycles ? column[c] : static_cast<std::uint16_t>((row >> (8 * (c - column_cycles))) & 0xFF);
         }
+        auto send = [&] { m_nandapi_p->AddrWriteSet(words[0], words[1], words[2], words[3]); };
         if (m_devparms_p->flags_1 & 0x100) {
             cpu::InterruptGuard masked;
-            m_nandapi_p->AddrWriteSet(words[0], words[1], words[2], words[3]);
+            send();
         } else {
-            m_nandapi_p->AddrWriteSet(words[0], words[1], words[2], words[3]);
+            send();
         }
     }
 }

@@ -8,11 +8,8 @@
 int StdNand::Verify(ImagePageInfo& window)
 {
     SwitchToDie(0, nullptr);
-    int result;
-    if (UseStdPath())
-        result = Verify_Std(window);
-    else
-        result = UnsupportedPath("Verify");
+    if (!UseStdPath()) PageEngineMissing(__LINE__);
+    int result = Verify_Std(window);
     if (result == 0 && m_otp_info_p) result = VerifyOTP(window);
     if (result == 0 && ResetDevice()) result = 11;
     return result;
@@ -41,11 +38,8 @@ int StdNand::Verify_Std(ImagePageInfo& window)
 int StdNand::BlankCheck()
 {
     SwitchToDie(0, nullptr);
-    int result;
-    if (UseStdPath())
-        result = BlankCheck_Std();
-    else
-        result = UnsupportedPath("BlankCheck");
+    if (!UseStdPath()) PageEngineMissing(__LINE__);
+    int result = BlankCheck_Std();
     if (result != 0) return result;
     if (m_otp_info_p) {
         result = BlankCheckOTP();

@@ -20,6 +20,9 @@ public:
     // the sockets see of the host's own services.
     virtual void HostSupplySet(int /*supply*/, std::uint16_t /*level*/) {}
     virtual void HostPinSet(PIN_NAME_E /*pin*/, PIN_LEVEL_E /*level*/) {}
+    // The host paused (FlashProgAPI::Pause): time enough for the devices to
+    // finish what they are busy with.
+    virtual void HostPause(std::uint32_t /*value*/) {}
 };
 
 // A controller of plain registers: every address of its block reads back

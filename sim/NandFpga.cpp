@@ -125,6 +125,11 @@ void NandFpga::HostSupplySet(int supply, std::uint16_t level)
     for (auto& part : m_parts) part->SetPowered(m_supply1_on);
 }
 
+void NandFpga::HostPause(std::uint32_t)
+{
+    for (auto& part : m_parts) part->FinishBusy();
+}
+
 void NandFpga::HostPinSet(PIN_NAME_E pin, PIN_LEVEL_E level)
 {
     if (pin == PIN_WP) {

@@ -57,6 +57,8 @@ public:
     void Attach(SimBus& bus) override;
     void HostSupplySet(int supply, std::uint16_t level) override;
     void HostPinSet(PIN_NAME_E pin, PIN_LEVEL_E level) override;
+    // Every part ends its busy period (unless a fault holds it).
+    void HostPause(std::uint32_t value) override;
 
     // ---- Configuration ----
     // The version word of resource 12 (default version 8, revision 0).
