@@ -202,6 +202,7 @@ TEST_F(NandJobRun, TheReadmeJobProgramsTheImageAroundEachSocketsBadBlocks)
     EXPECT_EQ(names, (std::vector<std::string>{"powerup", "idcheck", "erase", "program", "verify", "powerdown"}));
     for (const Json& op : ops) EXPECT_NE(op.value("ok", true), false) << op.dump();
     EXPECT_GT(r["device seconds"].get<double>(), 0.0);
+    EXPECT_EQ(r["sets"][0]["protocol errors"], Json::array());
 
     for (int socket = 1; socket <= 4; ++socket) {
         SCOPED_TRACE("socket " + std::to_string(socket));
@@ -265,6 +266,7 @@ TEST_F(NandJobRun, FailingSocketsAreReportedEachWithItsFailureAndTheJobExitsWith
     EXPECT_EQ(program_fail["page"], 5);
     EXPECT_EQ(sockets["2"]["failures"][0]["code"], 6);
     EXPECT_EQ(sockets["3"]["failures"].size(), 0u);
+    EXPECT_EQ(r["sets"][0]["protocol errors"], Json::array());
     // Socket 3 went on alone: every operation ended with success.
     for (const Json& op : r["sets"][0]["operations"]) EXPECT_NE(op.value("ok", true), false) << op.dump();
 
@@ -333,6 +335,28 @@ TEST_F(NandJobRun, EachDeviceSetGetsNewPartsAndItsOwnVerdictAndDumps)
         EXPECT_EQ(FirstNot(dump, At(0, 3), kBlockBytes - 3 * kPageBytes, 0xFF), -1);
     }
     EXPECT_FALSE(Exists(Path("out/socket1.bin")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NandJobRun, AFailedReadSocketIsNotRead)
+{
+    Outcome o = RunJob(R"({
+        "settings": {"Bad block handling type": 1, "Check BB Marker In DataFile": 0},
+        "sockets": {"1": {"bad blocks": [0]}, "2": {}},
+        "operations": ["read"],
+        "read socket": 1})");
+    EXPECT_EQ(o.code, 1) << o.err;
+    EXPECT_NE(o.out.find("read (not run: read socket 1 has failed)"), std::string::npos) << o.out;
+    Json r = ReadJson(Path("out/result.json"));
+    const Json& read = r["sets"][0]["operations"][2];
+    EXPECT_EQ(read["operation"], "read");
+    EXPECT_EQ(read["ran"], false);
+    EXPECT_FALSE(r["sets"][0].contains("read"));
+    EXPECT_FALSE(Exists(Path("out/read.bin")));
+    EXPECT_EQ(r["sets"][0]["protocol errors"], Json::array());
 }
 
 }  // namespace

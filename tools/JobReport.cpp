@@ -142,6 +142,12 @@ std::string ResultJson(const Job& job, const JobResult& result)
         for (const OperationResult& op : set.operations) {
             Json jo;
             jo["operation"] = op.name;
+            if (!op.ran) {
+                jo["ran"] = false;
+                jo["note"] = op.note;
+                ops.push_back(jo);
+                continue;
+            }
             jo["result"] = op.result;
             if (op.judged)
                 jo["ok"] = op.ok;
@@ -151,6 +157,7 @@ std::string ResultJson(const Job& job, const JobResult& result)
         }
         js["operations"] = ops;
         if (!set.read_file.empty()) js["read"] = set.read_file;
+        js["protocol errors"] = set.protocol_errors;
         Json sockets = Json::object();
         for (int n = 1; n <= kSockets; ++n) {
             const SocketResult& s = set.sockets[n - 1];
@@ -193,9 +200,16 @@ std::string SummaryText(const Job& job, const JobResult& result)
         const SetResult& set = result.sets[k];
         if (result.sets.size() > 1) out << "device set " << k + 1 << "\n";
         out << "operations:";
-        for (const OperationResult& op : set.operations)
-            out << " " << op.name << "=" << op.result << (op.judged && !op.ok ? " (failed)" : "");
+        for (const OperationResult& op : set.operations) {
+            if (!op.ran)
+                out << " " << op.name << " (" << op.note << ")";
+            else
+                out << " " << op.name << "=" << op.result << (op.judged && !op.ok ? " (failed)" : "");
+        }
         out << "\n";
+        if (!set.protocol_errors.empty())
+            out << "protocol errors of the simulated programmer: " << set.protocol_errors.size() << ", the first: "
+                << set.protocol_errors.front() << " (all in result.json)\n";
         char line[256];
         std::snprintf(line, sizeof line, "%-7s %-6s %-28s %s\n", "socket", "result", "bad blocks", "first failure");
         out << line;

@@ -90,6 +90,7 @@ private:
     void AskEngineAndScheme(SetResult& set);
     void Judge(SetResult& set, std::size_t first_report);
     void WriteDumps(SetResult& set, std::uint32_t set_index);
+    void TakeProtocolErrors(SetResult& set);
     std::uint64_t CountPagePrograms() const;
     std::string SetFolder(std::uint32_t set_index) const;
     std::uint32_t Selected(int map) const;
@@ -239,6 +240,17 @@ void Run::RunSet(std::uint32_t set_index, SetResult& set)
     Record(set, "idcheck", id, true, id == 1);
     if (id == 1) {
         for (Operation op : m_job.operations) {
+            int read_dut = DutOfSocket(m_job.read_socket);
+            if (op == Operation::Read && !(host.ActiveDuts() & (1u << read_dut))) {
+                // A failed device is not read: its port would deliver no data.
+                OperationResult skipped;
+                skipped.name = OperationName(op);
+                skipped.ran = false;
+                skipped.judged = false;
+                skipped.note = "not run: read socket " + std::to_string(m_job.read_socket) + " has failed";
+                set.operations.push_back(skipped);
+                continue;
+            }
             int r = RunOperation(op, set, set_index);
             if (op == Operation::Program) m_result.program_device_seconds += m_last_call_seconds;
             Record(set, OperationName(op), r, true, r == 0);
@@ -250,6 +262,18 @@ void Run::RunSet(std::uint32_t set_index, SetResult& set)
     Judge(set, first_report);
     m_result.pages_programmed += CountPagePrograms();
     WriteDumps(set, set_index);
+    TakeProtocolErrors(set);
+}
+
+// Cycles the simulated programmer would not accept: the bus's, the
+// controller's and each part's, taken (and cleared) once per device set.
+void Run::TakeProtocolErrors(SetResult& set)
+{
+    for (const std::string& e : m_programmer->Bus().ProtocolErrors()) set.protocol_errors.push_back("bus: " + e);
+    for (const std::string& e : m_fpga->AllProtocolErrors()) set.protocol_errors.push_back(e);
+    m_programmer->Bus().ClearProtocolErrors();
+    m_fpga->ClearProtocolErrors();
+    for (int dut = 0; dut < kSockets; ++dut) m_fpga->Part(dut).ClearProtocolErrors();
 }
 
 int Run::RunOperation(Operation op, SetResult& set, std::uint32_t set_index)

@@ -27,6 +27,8 @@ struct FailureRecord {
 struct OperationResult {
     std::string name;            // "powerup", "idcheck", "erase", ...
     int result = 0;
+    bool ran = true;             // false: left out, `note` says why
+    std::string note;
     bool judged = true;          // PowerUp's and PowerDown's results are not
     bool ok = true;
     double device_seconds = 0;   // modeled time the operation took on the slowest socket
@@ -48,6 +50,7 @@ struct SetResult {
     std::vector<OperationResult> operations;
     std::array<SocketResult, kSockets> sockets;  // [n - 1] = socket n
     std::string read_file;                       // read data, relative to the output folder
+    std::vector<std::string> protocol_errors;    // of the simulated bus, controller and parts
 };
 
 // An error the algorithm raised through ExceptionThrow.
