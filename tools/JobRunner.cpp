@@ -109,6 +109,7 @@ private:
     std::uint32_t m_expected = 0;
     std::uint32_t m_polls = 0;
     double m_last_call_seconds = 0;         // modeled time of the last call
+    std::size_t m_host_errors_taken = 0;
     JobResult m_result;
 };
 
@@ -265,10 +266,14 @@ void Run::RunSet(std::uint32_t set_index, SetResult& set)
     TakeProtocolErrors(set);
 }
 
-// Cycles the simulated programmer would not accept: the bus's, the
-// controller's and each part's, taken (and cleared) once per device set.
+// Calls and cycles the simulated programmer would not accept: the host's,
+// the bus's, the controller's and each part's, taken once per device set.
 void Run::TakeProtocolErrors(SetResult& set)
 {
+    const auto& host_errors = m_programmer->Host().Errors();
+    for (std::size_t i = m_host_errors_taken; i < host_errors.size(); ++i)
+        set.protocol_errors.push_back("host: " + host_errors[i]);
+    m_host_errors_taken = host_errors.size();
     for (const std::string& e : m_programmer->Bus().ProtocolErrors()) set.protocol_errors.push_back("bus: " + e);
     for (const std::string& e : m_fpga->AllProtocolErrors()) set.protocol_errors.push_back(e);
     m_programmer->Bus().ClearProtocolErrors();
