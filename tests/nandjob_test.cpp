@@ -61,6 +61,7 @@ const std::string kNoDevices = WithGood(R"("devices": 0)");
 const std::string kBadRange = WithGood(R"("map 0": ["7-3"])");
 const std::string kRangeText = WithGood(R"("map 1": ["1-x"])");
 const std::string kMissingImageFile = WithGood(R"("image": "no-such.bin")");
+const std::string kImageFolder = WithGood(R"("image": ".")");
 const std::string kGeneratedTooBig = WithGood(R"("image": {"blocks": 1025})");
 const std::string kFaultNoKind = R"({"sockets": {"1": {"faults": [{"block": 3}]}}, "operations": []})";
 const std::string kFaultUnknown = R"({"sockets": {"1": {"faults": [{"kind": "gremlin"}]}}, "operations": []})";
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"reversed_range", kBadRange.c_str(), "the range \"7-3\" is not within blocks 0-1023"},
         BadJob{"range_not_numbers", kRangeText.c_str(), "expected a block number or a range \"first-last\""},
         BadJob{"image_file_missing", kMissingImageFile.c_str(), "no-such.bin cannot be read"},
+        BadJob{"image_is_a_folder", kImageFolder.c_str(), "/. is not a file"},
         BadJob{"generated_image_beyond_device", kGeneratedTooBig.c_str(), "\"blocks\": expected a whole number from 1 to 1024"},
         BadJob{"fault_without_kind", kFaultNoKind.c_str(), "a fault needs \"kind\""},
         BadJob{"fault_unknown", kFaultUnknown.c_str(), "\"faults\"[0].\"kind\": unknown fault \"gremlin\""},

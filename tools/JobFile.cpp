@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -61,8 +62,8 @@ bool ReadDecimal(const std::string& s, std::size_t& at, std::uint32_t& value)
 
 std::uint32_t WholeNumber(const Json& v, const Where& at, std::uint64_t low, std::uint64_t high)
 {
-    if (!v.is_number_integer() || (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() < 0) ||
-        v.get<std::uint64_t>() < low || v.get<std::uint64_t>() > high)
+    bool negative = v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() < 0;
+    if (!v.is_number_integer() || negative || v.get<std::uint64_t>() < low || v.get<std::uint64_t>() > high)
         at.Fail("expected a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", got " +
                 (v.is_number_unsigned() ? std::to_string(v.get<std::uint64_t>()) : KindName(v)));
     return static_cast<std::uint32_t>(v.get<std::uint64_t>());
@@ -416,6 +417,8 @@ Job ParseJobText(const std::string& text, const std::string& name, const std::st
 
 Job ParseJobFile(const std::string& path)
 {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw JobError(path + ": is a folder, not a job file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw JobError(path + ": cannot be read");
     std::ostringstream text;
@@ -454,6 +457,9 @@ std::vector<std::uint8_t> LoadImage(const Job& job)
     if (!job.image.given) return {};
     if (job.image.generated) return GenerateImage(job.image.blocks, job.image.seed);
     const std::string& path = job.image.path;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw JobError(job.file + ": image " + path + " is not a file");
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw JobError(job.file + ": image " + path + " cannot be read");
     std::streamoff size = in.tellg();
