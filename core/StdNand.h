@@ -112,7 +112,9 @@ public:
     virtual int ProgStatusCheck();                         // StdNand_Page.cpp
     virtual int GetProgResult(std::uint32_t block, std::uint32_t* blocks, std::uint32_t page);  // StdNand_Page.cpp
     using FlashAlg64::EraseBlock;
-    virtual int EraseBlock(std::uint32_t block, std::uint32_t* physical, std::uint32_t* die_blocks);  // StdNand_Block.cpp
+    // Erases logical block `block` (for messages and reports) at each DUT's
+    // die-relative block; `physical` only names them in the failure message.  0 or 10.
+    virtual int EraseBlock(std::uint32_t block, std::uint32_t* die_blocks, std::uint32_t* physical);  // StdNand_ReadErase.cpp
     virtual int ProgramBlock_Std(ImagePageInfo& info, std::uint32_t block, std::uint32_t* blocks);   // StdNand_Block.cpp
     virtual int ProgramBlock_SM(ImagePageInfo& info, std::uint32_t block, std::uint32_t* blocks);    // StdNand_Block.cpp
     virtual int VerifyBlock_Std(ImagePageInfo& info, std::uint32_t block, std::uint32_t* blocks);    // StdNand_Block.cpp

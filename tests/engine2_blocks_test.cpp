@@ -232,3 +232,84 @@ TEST(ProgramWindows, AnEmptyWindowProgramsNothingAndSucceeds)
     for (int s = 0; s < 4; ++s) EXPECT_TRUE(ProgrammedPages(bench, s, 1004).empty());
     nand->PowerDown();
 }
+
+namespace {
+
+// Skip Bad Blocks with the verify allowances a test sets.
+class AllowanceScheme : public BBMgr_Skip {
+public:
+    using BBMgr_Skip::BBMgr_Skip;
+    static constexpr const char* kName = "test: verify allowances";
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<AllowanceScheme>(p); }
+    static std::uint32_t per_sector;
+    static std::uint32_t per_block;
+
+    std::uint32_t ErrorBitsAllowedPerSector(int) override { return per_sector; }
+    std::uint32_t TotallyErrorBitsAllowedInBlock(int) override { return per_block; }
+};
+std::uint32_t AllowanceScheme::per_sector = 0xFFFFFFFF;
+std::uint32_t AllowanceScheme::per_block = 0xFFFFFFFF;
+
+// The image of block 0 on every part, with `column` of page 2 on DUT 1 changed by `flips`.
+std::vector<std::uint8_t> PlantImageWithFlips(SimBench& bench, std::uint32_t column, std::uint8_t flips)
+{
+    std::vector<std::uint8_t> image = MakeImage(1, 18);
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t p = 0; p < kPages; ++p) bench.WriteBytes(s, 0, p, 0, ImagePage(image, 0, p));
+    bench.WriteBytes(1, 0, 2, column, {static_cast<std::uint8_t>(image[2 * kPageBytes + column] ^ flips)});
+    return image;
+}
+
+}  // namespace
+
+struct AllowanceCase {
+    const char* what;
+    std::uint32_t setting;     // "Error bits allowed in one page"
+    std::uint32_t per_sector;  // the scheme's ErrorBitsAllowedPerSector
+    bool hardware_ecc;         // "Hardware ECC": spare words left out of the compare
+    std::uint32_t column;
+    std::uint8_t flips;
+    bool fails;
+};
+
+class VerifyAllowance : public ::testing::TestWithParam<AllowanceCase> {};
+
+TEST_P(VerifyAllowance, TheSmallerAllowanceAndTheOnChipEccDecide)
+{
+    const AllowanceCase c = GetParam();
+    Registration r = Registration::Of<AllowanceScheme, kAllowanceSchemeId>();
+    AllowanceScheme::per_sector = c.per_sector;
+    SimBench bench;
+    bench.Host().SetValue("Error bits allowed in one page", c.setting);
+    bench.Host().SetValue("Hardware ECC", c.hardware_ecc ? 1 : 0);
+    std::vector<std::uint8_t> image = PlantImageWithFlips(bench, c.column, c.flips);
+    StdNand* nand = StartJob(bench, kAllowanceSchemeId, 1);
+    ImagePageInfo w = Window(image, 0, 1);
+    EXPECT_EQ(nand->Verify(w), 0);
+    EXPECT_EQ(bench.Host().FailReports().size(), c.fails ? 1u : 0u) << c.what;
+    nand->PowerDown();
+    AllowanceScheme::per_sector = 0xFFFFFFFF;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyAllowance,
+    ::testing::Values(AllowanceCase{"the setting allows 2 bits", 2, 0xFFFFFFFF, false, 10, 0x03, false},
+                      AllowanceCase{"the scheme allows only 1", 2, 1, false, 10, 0x03, true},
+                      AllowanceCase{"a spare byte compared", 0, 0xFFFFFFFF, false, kMarkColumn + 10, 0x01, true},
+                      AllowanceCase{"on-chip ECC: spare left out", 0, 0xFFFFFFFF, true, kMarkColumn + 10, 0x01, false},
+                      AllowanceCase{"on-chip ECC: main compared", 0, 0xFFFFFFFF, true, 10, 0x01, true}));
+
+TEST(VerifyAllowance, ABlockBudgetCannotBeKeptOnTheStandardPath)
+{
+    Registration r = Registration::Of<AllowanceScheme, kAllowanceSchemeId>();
+    AllowanceScheme::per_block = 100;
+    SimBench bench;
+    std::vector<std::uint8_t> image = MakeImage(1, 19);
+    StdNand* nand = StartJob(bench, kAllowanceSchemeId, 1);
+    ImagePageInfo w = Window(image, 0, 1);
+    sim::HostException e = Raised([&] { nand->Verify(w); });
+    AllowanceScheme::per_block = 0xFFFFFFFF;
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_EQ(e.message, "TotallyErrorBitsAllowedInBlock not supported on HXI");
+    EXPECT_EQ(e.file, "stdnand");
+}

@@ -70,9 +70,9 @@ TEST(Erase, DeviceBlocksBeyondTheImageAlwaysAndBadOnesOnlyWhereTheyAreGood)
 
 TEST(Erase, TheSchemeCanAskForItsLogicalBlocks)
 {
-    Registration r = Registration::Of<LogicalEraseScheme, kMarkingSchemeId>();
+    Registration r = Registration::Of<LogicalEraseScheme, kLogicalEraseSchemeId>();
     SimBench bench;
-    Configure(bench, kMarkingSchemeId, 2);
+    Configure(bench, kLogicalEraseSchemeId, 2);
     bench.PlantBadBlock(0, 1);
     StdNand* nand = bench.Nand();
     nand->Initialize();
@@ -88,10 +88,7 @@ TEST(Erase, TheSchemeCanAskForItsLogicalBlocks)
 TEST(Erase, TheStopRequestEndsItWith1)
 {
     SimBench bench;
-    Configure(bench, kSkip, 2);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 2);
     bench.Host().SetStopRequest([](std::uint32_t) { return 1; });
     EXPECT_EQ(nand->Erase(), 1);
     bench.Host().SetStopRequest({});

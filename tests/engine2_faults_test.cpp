@@ -26,10 +26,7 @@ struct JobResults {
 // check is left to the job tests: these pin what the faults change).
 JobResults RunJob(SimBench& bench, std::vector<std::uint8_t>& image, const std::function<void()>& before_program = {})
 {
-    Configure(bench, kSkip, kImageBlocks);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     JobResults r;
     r.erase = nand->Erase();
     if (before_program) before_program();
@@ -186,10 +183,7 @@ TEST(ImageMarkCheck, AnImageWithAMarkInAMarkPageIsRefused)
     SimBench bench;
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 10);
     image[1 * kBlockBytes + 1 * kPageBytes + kMarkColumn] = 0x00;  // block 1, page 1
-    Configure(bench, kSkip, kImageBlocks);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     ImagePageInfo w = Window(image, 0, kImageBlocks);
     sim::HostException e = Raised([&] { nand->Program(w); });
     EXPECT_EQ(e.code, 553u);
@@ -213,4 +207,46 @@ TEST(ImageMarkCheck, TheSameImageProgramsWithTheCheckSwitchedOff)
     EXPECT_EQ(r.verify, 0);
     EXPECT_TRUE(bench.Host().FailReports().empty());
     for (int s = 0; s < 4; ++s) ExpectImageOn(bench, s, image);
+}
+
+TEST(ProgramFaults, AResetThatNeverEndsBeforeProgrammingEndsWith6AndKeepsTheFirstProgramDuties)
+{
+    SimBench bench;
+    std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 16);
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
+    for (int s = 0; s < 4; ++s) bench.Faults(s).StickBusy(sim::FaultInjector::kForever, sim::BusyOp::Reset);
+    ImagePageInfo w = Window(image, 0, kImageBlocks);
+    EXPECT_EQ(nand->Program(w), 6);
+    EXPECT_TRUE(nand->m_PowerUpFlags & 1) << "the next Program runs the first-program duties again";
+    for (int s = 0; s < 4; ++s) EXPECT_FALSE(bench.Part(s).PageStored(0, 0));
+}
+
+TEST(VerifyFaults, AMismatchOnEverySocketEndsVerifyWith11)
+{
+    SimBench bench;
+    Configure(bench, kSkip, 1);
+    std::vector<std::uint8_t> image = MakeImage(1, 17);
+    for (int s = 0; s < 4; ++s) bench.WriteBytes(s, 0, 0, 0, {static_cast<std::uint8_t>(~image[0])});
+    StdNand* nand = bench.Nand();
+    nand->Initialize();
+    nand->PowerUp();
+    ImagePageInfo w = Window(image, 0, 1);
+    EXPECT_EQ(nand->Verify(w), 11);
+    ASSERT_EQ(bench.Host().FailReports().size(), 1u);
+    EXPECT_EQ(bench.Host().FailReports()[0].op, Op::DEV_OP_VERIFY);
+    EXPECT_EQ(bench.Host().FailReports()[0].dut_mask, 0xF);
+    EXPECT_EQ(bench.Host().FailReports()[0].address, 0u);
+}
+
+TEST(ReadFaults, AReadThatNeverEndsOnEverySocketEndsReadWith12)
+{
+    SimBench bench;
+    StdNand* nand = StartJob(bench, kSkip, 1);
+    for (int s = 0; s < 4; ++s) bench.Faults(s).StickBusy(sim::FaultInjector::kForever, sim::BusyOp::Read);
+    std::vector<std::uint8_t> back(kBlockBytes, 0x00);
+    ImagePageInfo w = Window(back, 0, 1);
+    EXPECT_EQ(nand->Read(w), 12);
+    ASSERT_FALSE(bench.Host().FailReports().empty());
+    EXPECT_EQ(bench.Host().FailReports()[0].op, Op::DEV_OP_READ);
+    EXPECT_EQ(bench.Host().FailReports()[0].address, 0u);
 }

@@ -49,6 +49,12 @@ public:
         m_nand->ProgApiPtrSet(&bench.Host());
     }
     ~OtpEngine() { KSAlgorithm::AlgorithmDestruct(m_nand); }
+    // Initialize and PowerUp.
+    void Start()
+    {
+        m_nand->Initialize();
+        m_nand->PowerUp();
+    }
     StdNand* operator->() { return m_nand; }
 
 private:
@@ -75,19 +81,24 @@ std::vector<std::uint8_t> StoredOtp(const SimBench& bench, int dut)
     return std::vector<std::uint8_t>(page.begin() + kOtpColumn, page.begin() + kOtpColumn + kOtpBytes);
 }
 
+// Skip Bad Blocks with only the OTP sector's image block in map 1.
+void ConfigureOtpJob(SimBench& bench)
+{
+    Configure(bench, kSkip, 0);
+    bench.Host().SetMap(1, kOtpImageBlock, true);
+}
+
 }  // namespace
 
 TEST(OtpArea, ProgramVerifyAndReadPassOverTheSectorsOfTheWindow)
 {
     SimBench bench;
     OtpDevice device;
-    Configure(bench, kSkip, 0);
-    bench.Host().SetMap(1, kOtpImageBlock, true);
+    ConfigureOtpJob(bench);
     std::vector<std::uint8_t> image = MakeImage(1, 21);
     {
         OtpEngine nand(bench, device);
-        nand->Initialize();
-        nand->PowerUp();
+        nand.Start();
         EXPECT_EQ(nand->BlankCheck(), 0);
         ImagePageInfo w = OtpWindow(image);
         EXPECT_EQ(nand->Program(w), 0);
@@ -128,8 +139,7 @@ TEST(OtpArea, BlankCheckTestsTheSectorsOfMap1OrAllWhenForced)
     bench.WriteBytes(2, kOtpDeviceBlock, kOtpPage, kOtpColumn + 3, {0x7E});
     {
         OtpEngine nand(bench, device);
-        nand->Initialize();
-        nand->PowerUp();
+        nand.Start();
         EXPECT_EQ(nand->BlankCheck(), 0) << "sector 10 is not in map 1";
         EXPECT_TRUE(bench.Host().FailReports().empty());
         nand->PowerDown();
@@ -137,8 +147,7 @@ TEST(OtpArea, BlankCheckTestsTheSectorsOfMap1OrAllWhenForced)
     bench.Host().SetValue("Force OTP Blank Check", 1);
     {
         OtpEngine nand(bench, device);
-        nand->Initialize();
-        nand->PowerUp();
+        nand.Start();
         EXPECT_EQ(nand->BlankCheck(), 0);
         const std::vector<sim::FailReport> expected = {
             {Op::DEV_OP_BLANKCHECK, 0x4, ((kOtpDeviceBlock << 12) | kOtpPage) + kOtpColumn + 3, 0xFFFF}};
@@ -154,13 +163,11 @@ TEST(OtpArea, TheEntryCommandsOpenEverySequence)
     device.otp.entry_cmd_count = 2;
     device.otp.entry_cmds[0] = 0x29;
     device.otp.entry_cmds[1] = 0x17;
-    Configure(bench, kSkip, 0);
-    bench.Host().SetMap(1, kOtpImageBlock, true);
+    ConfigureOtpJob(bench);
     bench.AllowProtocolErrors();  // the simulated part knows no OTP entry commands
     std::vector<std::uint8_t> image = MakeImage(1, 22);
     OtpEngine nand(bench, device);
-    nand->Initialize();
-    nand->PowerUp();
+    nand.Start();
     bench.Part(0).SetTracing(true);
     ImagePageInfo w = OtpWindow(image);
     EXPECT_EQ(nand->ProgramOTP(w), 0);
@@ -175,5 +182,24 @@ TEST(OtpArea, TheEntryCommandsOpenEverySequence)
                          std::string(1, "0123456789ABCDEF"[image[15] & 0xF]) + " C10"),
               std::string::npos);
     EXPECT_EQ(StoredOtp(bench, 0), OtpBytes(image));
+    nand->PowerDown();
+}
+
+TEST(OtpArea, ASectorOutsideTheWindowIsLeftAlone)
+{
+    SimBench bench;
+    OtpDevice device;
+    ConfigureOtpJob(bench);
+    std::vector<std::uint8_t> image = MakeImage(1, 23);
+    OtpEngine nand(bench, device);
+    nand.Start();
+    ImagePageInfo w = OtpWindow(image);
+    w.first_block = kOtpImageBlock + 1;
+    w.data_offset += kBlockBytes;
+    EXPECT_EQ(nand->ProgramOTP(w), 0);
+    EXPECT_EQ(nand->VerifyOTP(w), 0);
+    EXPECT_EQ(nand->ReadOTP(w), 0);
+    for (int s = 0; s < 4; ++s) EXPECT_FALSE(bench.Part(s).PageStored(kOtpDeviceBlock, kOtpPage));
+    EXPECT_TRUE(bench.Host().FailReports().empty());
     nand->PowerDown();
 }

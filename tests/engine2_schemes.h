@@ -57,5 +57,7 @@ constexpr std::uint32_t kPreProgSchemeId = 0xE203;
 constexpr std::uint32_t kDisturbSchemeId = 0xE204;
 constexpr std::uint32_t kPerSocketSchemeId = 0xE205;
 constexpr std::uint32_t kUnplacedSchemeId = 0xE206;
+constexpr std::uint32_t kLogicalEraseSchemeId = 0xE207;
+constexpr std::uint32_t kAllowanceSchemeId = 0xE208;
 
 }  // namespace e2
