@@ -62,7 +62,8 @@ struct EngineBench {
 // in the pool above the module's own and driven directly.
 struct SmallEngine {
     SmallEngine(SimBench& b, std::uint32_t blocks, std::uint32_t flags_3 = 0,
-                const std::function<void(DEVPARMS&)>& adjust = nullptr)
+                const std::function<void(DEVPARMS&)>& adjust = nullptr,
+                const std::function<void(StdNandParamsPins&)>& adjust_params = nullptr)
         : bench(b)
     {
         parms = DevParms;
@@ -71,6 +72,7 @@ struct SmallEngine {
         params = NandParams;
         params.dev_blocks = blocks;
         params.image_blocks = blocks;
+        if (adjust_params) adjust_params(params);
         nand = StdNand::CreateObj(&parms, &DevPins, &DevSectors, &params, 0, 0, 0, 0, 0, false);
         nand->ProgApiPtrSet(&bench.Host());
     }

@@ -277,4 +277,31 @@ INSTANTIATE_TEST_SUITE_P(
                        "Error: No die info while die numbers > 1", nullptr}),
     [](const ::testing::TestParamInfo<DeviceFlagCase>& i) { return std::string(i.param.name); });
 
+TEST(Initialize, A16BitSmallPageDeviceRebuildsTheDefaultMarkTable)
+{
+    std::vector<std::uint16_t> saved(default_BBmark_16bitsmallpage, default_BBmark_16bitsmallpage + 33);
+    EXPECT_EQ(saved[0], 2);
+    EXPECT_EQ(saved[6], 15);
+    {
+        EngineBench b;
+        b.Host().SetValue("Bad block handling type", 0);
+        b.Host().SetValue("BB: mark position", 3);
+        b.Host().SetValue("BB: mark mask", 0xFF00);
+        engine1_test::SmallEngine n(
+            b.bench, 16, 0, [](DEVPARMS& d) { d.data_width = 16; },
+            [](StdNandParamsPins& p) {
+                p.page_size = 256;
+                p.spare_size = 8;
+            });
+        n->Initialize();
+        EXPECT_EQ(n->m_BBMarkCompMask, 0xFF00);
+        std::vector<std::uint16_t> expected(33, 0);
+        expected[3] = 4;  // the OR code of the low byte
+        expected[32] = 15;
+        EXPECT_EQ(std::vector<std::uint16_t>(default_BBmark_16bitsmallpage, default_BBmark_16bitsmallpage + 33),
+                  expected);
+    }
+    std::copy(saved.begin(), saved.end(), default_BBmark_16bitsmallpage);
+}
+
 }  // namespace

@@ -96,6 +96,31 @@ TEST(SpecialMarkTable, AFlagTypeWithoutTheFlagRaises552)
     EXPECT_EQ(e.message, "Cannot find Special BB mark");
 }
 
+// Read cycles of DUT 0 while the table is walked over page 0 of block 3.
+int ReadCyclesOfTheWalk(const std::vector<std::uint16_t>& table, const std::vector<std::uint8_t>& dut0_bytes)
+{
+    EngineBench b;
+    b.bench.WriteBytes(0, 3, 0, 0, dut0_bytes);
+    SmallEngine n(b.bench, kBlocks);
+    ScanSmall(b, n);
+    std::uint32_t blocks[4] = {3, 3, 3, 3};
+    n->ChipEnable(true);
+    EXPECT_EQ(n->PageReadStd(3, blocks, 0), 0);
+    *n->m_nandapi_p->m_COMPARE_DATA_p = 0xFFFF;  // as the scan sets it
+    b.bench.Part(0).SetTracing(true);
+    n->SpecialBBmarkCompare(table.data());
+    int reads = 0;
+    for (const sim::NandCycle& c : b.bench.Part(0).Trace()) reads += c.kind == sim::NandCycle::DataOut ? 1 : 0;
+    return reads;
+}
+
+TEST(SpecialMarkTable, AnAndWalkEndsAtTheFirstPositionCleanOnEverySocket)
+{
+    EXPECT_EQ(ReadCyclesOfTheWalk({3, 3, 15}, {0xFF, 0x00}), 1);
+    EXPECT_EQ(ReadCyclesOfTheWalk({3, 3, 15}, {0x00, 0x00}), 2);
+    EXPECT_EQ(ReadCyclesOfTheWalk({0, 4, 0, 4, 15}, {0xFF}), 4);
+}
+
 TEST(FactoryScan, ReadsTheMarkAtTheSettingsPosition)
 {
     EngineBench b;
