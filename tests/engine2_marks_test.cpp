@@ -233,18 +233,20 @@ TEST(Scheme88Marks, EveryPageOfEachBadBlockGetsTheMarkPattern)
     // when it is linked in, this stand-in otherwise.
     Registration r = Registration::Of<Id88Scheme, 88>();
     SimBench bench;
-    Configure(bench, 88, kImageBlocks);
-    bench.PlantBadBlock(0, 1);
-    bench.PlantBadBlock(3, 2);
-    std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 12);
+    // Blocks 0 to 9 must be good under "Skip_Inventec": the bad blocks and
+    // the window lie after them.
+    Configure(bench, 88, 11);
+    bench.PlantBadBlock(0, 10);
+    bench.PlantBadBlock(3, 11);
+    std::vector<std::uint8_t> image = MakeImage(11, 12);
     StdNand* nand = bench.Nand();
     nand->Initialize();
     nand->PowerUp();
-    ImagePageInfo w = Window(image, 0, kImageBlocks);
+    ImagePageInfo w = Window(image, 9, 2);
     EXPECT_EQ(nand->Program(w), 0);
 
     for (int dut : {0, 3}) {
-        std::uint32_t b = dut == 0 ? 1 : 2;
+        std::uint32_t b = dut == 0 ? 10 : 11;
         for (std::uint32_t p = 0; p < kPages; ++p) {
             std::vector<std::uint8_t> want = ErasedPage();
             for (std::uint32_t k : {2053u, 2069u, 2085u, 2101u}) want[k] = 0x00;
@@ -253,9 +255,9 @@ TEST(Scheme88Marks, EveryPageOfEachBadBlockGetsTheMarkPattern)
         }
     }
     // The image goes around them as Skip Bad Blocks places it.
-    EXPECT_TRUE(BlockHolds(bench, 0, 2, image, 1));
-    EXPECT_TRUE(BlockHolds(bench, 3, 1, image, 1));
-    EXPECT_FALSE(ProgrammedOn(bench, 1, 2));
+    EXPECT_TRUE(BlockHolds(bench, 0, 11, image, 10));
+    EXPECT_TRUE(BlockHolds(bench, 3, 10, image, 10));
+    EXPECT_FALSE(ProgrammedOn(bench, 1, 11));
     nand->PowerDown();
     EXPECT_TRUE(bench.Host().FailReports().empty());
 }
