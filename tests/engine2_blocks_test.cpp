@@ -31,7 +31,7 @@ void MakeFree(std::vector<std::uint8_t>& image, std::uint32_t block, std::uint32
                 0xFF);
 }
 
-// Per socket pages: DUT 2 gets no page 3 of block 0, DUT 1 its own page 4.
+// Pages 3 and 4 of block 0 per socket: DUT 2 gets no page 3, DUT 1 its own page 4.
 class PerSocketScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
@@ -42,7 +42,7 @@ public:
                      ImagePageInfo& window) override
     {
         BBMgr_Skip::PageDataGet(block, page, mode, data, window);
-        if (block != 0) return;
+        if (block != 0 || page < 3 || page > 4) return;
         mode = DATA_MODE_PER_SKT;
         if (page == 3) data[2] = nullptr;
         if (page == 4) {
