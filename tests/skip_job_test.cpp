@@ -50,12 +50,14 @@ struct MarkCase {
 TEST(SkipJob, EachSchemesScanReadsTheMarksWhereItLooks)
 {
     // Marks on pages 0 and 1: DUT 0 block 7 spare bytes 0 and 5, DUT 1 block 8
-    // byte 0, DUT 2 block 9 byte 5, DUT 3 block 10 bytes 0, 2 and 5.
+    // byte 0, DUT 2 block 9 byte 5 and block 11 byte 53, DUT 3 block 10 bytes
+    // 0, 2 and 5.
     const MarkCase cases[] = {
         {"special mark, offset 0", 60, {{"Bad Block Marker Offset", 0}}, {{7}, {}, {}, {10}}},
         {"special mark, offset 2", 60, {{"Bad Block Marker Offset", 2}}, {{}, {}, {}, {10}}},
         {"Magellan: byte 5 alone", 150, {}, {{7}, {}, {9}, {10}}},
         {"Thales: factory byte 0", 23, {}, {{7}, {8}, {}, {10}}},
+        {"zones, mark choice 1: spare byte 53", 21, {{"Bad Block Marker Offset", 1}}, {{}, {}, {11}, {}}},
     };
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +68,7 @@ TEST(SkipJob, EachSchemesScanReadsTheMarksWhereItLooks)
             bench.WriteSpare(1, 8, page, 0, {0x00});
             bench.WriteSpare(2, 9, page, 5, {0x00});
             bench.WriteSpare(3, 10, page, 0, {0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00});
+            bench.WriteSpare(2, 11, page, 53, {0x00});
         }
         StdNand& nand = *bench.Nand();
         ASSERT_EQ(nand.Initialize(), 0);
@@ -123,8 +126,13 @@ public:
         ASSERT_EQ(Nand().PowerUp(), 0);
     }
     // Programs image blocks first .. first + count - 1 from a window that holds them.
+    struct PageOverride {
+        std::uint32_t block, page;
+        std::vector<std::uint8_t> bytes;
+    };
     int Program(std::uint32_t first, std::uint32_t count,
-                const std::set<std::pair<std::uint32_t, std::uint32_t>>& blank = {})
+                const std::set<std::pair<std::uint32_t, std::uint32_t>>& blank = {},
+                const std::vector<PageOverride>& overrides = {})
     {
         image.assign(static_cast<std::size_t>(count) * kBlockBytes, 0);
         for (std::uint32_t b = 0; b < count; ++b)
@@ -133,6 +141,8 @@ public:
                 if (blank.count({first + b, page})) bytes.assign(kPageBytes, 0xFF);
                 std::copy(bytes.begin(), bytes.end(), image.begin() + (b * 64 + page) * kPageBytes);
             }
+        for (const PageOverride& o : overrides)
+            std::copy(o.bytes.begin(), o.bytes.end(), image.begin() + ((o.block - first) * 64 + o.page) * kPageBytes);
         window = ImagePageInfo{};
         window.beg_data_p = image.data();
         window.end_data_p = image.data() + image.size() - 1;
@@ -238,12 +248,7 @@ std::vector<JobCase> PlacementCases()
          {0},
          {{1}, {9}, {2, 3}, {}},
          6,
-         {{0, 0, 0, 0},
-          {2, 1, 1, 1},
-          {3, 2, 4, 2},
-          {4, 3, 5, 3},
-          {8, 8, 8, 8},
-          {9, 10, 9, 9}},
+         {{0, 0, 0, 0}, {2, 1, 1, 1}, {3, 2, 4, 2}, {4, 3, 5, 3}, {8, 8, 8, 8}, {9, 10, 9, 9}},
          {},
          0},
         {"Block0Only", 209, {}, {0}, {{1}, {}, {}, {}}, 4, {{0, 0, 0, 0}}, {}, 0},
@@ -439,6 +444,39 @@ TEST(SkipJob, ReadPastTheDeviceEndReadsErasedDataInsteadOfFailing)
         }
         EXPECT_EQ(buffer[(c.mapped - 1 - c.first) * kBlockBytes], 0x12)
             << "the last mapped image block is on block 1023";
+    }
+}
+
+TEST(SkipJob, TheImageMayNotCarryAMarkWhereTheSchemeReadsMarks)
+{
+    struct ImageMarkCase {
+        std::uint32_t id;
+        std::vector<std::uint32_t> marked;  // spare bytes of image block 0, page 1, set to 0x00
+        const char* refusal;                // the raised text begins so; null: programmed
+    };
+    const char kTable[] = "Datafile has invalid bad block mark: blk=0, page=1";
+    const char kFactory[] = "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0";
+    const ImageMarkCase cases[] = {
+        {60, {0, 5}, kTable}, {60, {0}, nullptr},  {60, {5}, nullptr},
+        {150, {5}, kTable},   {150, {0}, nullptr}, {23, {0}, kFactory},
+    };
+    for (const ImageMarkCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ID " << c.id << ", " << c.marked.size() << " bytes marked");
+        const List bad[4] = {{}, {}, {}, {}};
+        Job job(c.id, {{"Bad Block Marker Offset", 0}}, {0}, bad);
+        job.Start();
+        std::vector<std::uint8_t> marked_page = ImagePage(0, 1);
+        for (std::uint32_t at : c.marked) marked_page[2048 + at] = 0x00;
+        try {
+            int result = job.Program(0, 1, {}, {{0, 1, marked_page}});
+            EXPECT_EQ(c.refusal, nullptr) << "programmed with result " << result;
+            EXPECT_EQ(job.bench.Page(0, 0, 1), marked_page);
+        }
+        catch (const sim::HostException& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.message;
+            EXPECT_EQ(e.code, 553u);
+            EXPECT_EQ(e.message.rfind(c.refusal, 0), 0u) << e.message;
+        }
     }
 }
 

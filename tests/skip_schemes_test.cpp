@@ -820,6 +820,18 @@ TEST_F(SkipSchemes, BootAreasDefaultLengthAndRefuseALengthBeyondTheDevice)
     EXPECT_FALSE(p.Host().MapSelected(1, 1020));
 }
 
+TEST_F(SkipSchemes, AHostHeapThatCannotSupplyTheMapsRaises553)
+{
+    for (std::uint32_t n : {1u, 3u}) {
+        p.Host().FailMallocAt(n);
+        BadBlockMgr* s = Build(203);
+        sim::HostException e = Raised([&] { s->Initialize(); });
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "Allocation of block map Failed.");
+        s->DeleteObj();  // returns the maps it got
+    }
+}
+
 TEST_F(SkipSchemes, BlockZeroOnlyDeselectsEveryOtherBlock)
 {
     p.Host().SetMapRange(1, 0, 1024, true);

@@ -26,7 +26,7 @@ const SpecialMarkTable::Layout kMarkLayout = {
 
 }  // namespace
 
-class BBMgr_Skip_BBMark : public BBMgr_WithLayout<BBMgr_SkipRules, kFile> {
+class BBMgr_Skip_BBMark : public BBMgr_WithLayout<BBMgr_DirectSkip, kFile> {
 public:
     using BBMgr_WithLayout::BBMgr_WithLayout;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_BBMark>(params); }
@@ -38,12 +38,6 @@ public:
         if (m_pSpecialBBMark) return;
         m_pSpecialBBMark = SpecialMarkTable::Build(m_flashapi_p, m_dev_word_size, kMarkLayout, kFile);
     }
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
-    {
-        BlockNumTranslate(logical, phys, 0);
-    }
-    std::uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
-    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     int HasSpecialBBmark() override { return 1; }
     const std::uint16_t* GetSpecialBBmark() override { return m_pSpecialBBMark; }
     ~BBMgr_Skip_BBMark() override
@@ -51,10 +45,6 @@ public:
         dbgprintf("BBMgr_Skip_BBMark: dtor\n");
         if (m_pSpecialBBMark) m_flashapi_p->Free(m_pSpecialBBMark);
         m_pSpecialBBMark = nullptr;
-    }
-    virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
-    {
-        SkipTranslateEverySocket(logical, phys, start);
     }
 
 private:

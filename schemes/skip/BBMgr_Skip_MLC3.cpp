@@ -11,14 +11,14 @@ const char kFile[] = "BBMgr_Skip_MLC3";
 constexpr int kBlankSkipOperation = 3;
 }  // namespace
 
-class BBMgr_Skip_MLC3 : public BBMgr_SkipRules {
+class BBMgr_Skip_MLC3 : public BBMgr_DirectSkip {
 public:
     BBMgr_Skip_MLC3(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
                     std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
                     FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
                     std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
                     std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
-        : BBMgr_SkipRules(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
+        : BBMgr_DirectSkip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
                           dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
                           bb_mark_offset, kFile),
           m_pBlankPage(new std::uint8_t[BlankBytes()])
@@ -27,12 +27,6 @@ public:
     }
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_MLC3>(params); }
 
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
-    {
-        BlockNumTranslate(logical, phys, 0);
-    }
-    std::uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
-    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override
     {
@@ -49,10 +43,6 @@ public:
         dbgprintf("BBMgr_Skip_MLC3: dtor\n");
         delete[] m_pBlankPage;
         m_pBlankPage = nullptr;
-    }
-    virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
-    {
-        SkipTranslateEverySocket(logical, phys, start);
     }
 
 private:

@@ -9,7 +9,7 @@ const char kFile[] = "BBMgr_Skip_PrivateArea";
 const char kPrivateAreaBlocks[] = "Blocks of Private Area";
 }  // namespace
 
-class BBMgr_Skip_PRA : public BBMgr_WithLayout<BBMgr_SkipRules, kFile> {
+class BBMgr_Skip_PRA : public BBMgr_WithLayout<BBMgr_DirectSkip, kFile> {
 public:
     using BBMgr_WithLayout::BBMgr_WithLayout;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_PRA>(params); }
@@ -26,20 +26,11 @@ public:
             Raise(553, __LINE__, kFile, "the value of 'Blocks of Private Area' is over range!");
         dbgprintf("Blocks of Private Area=#%u\n", static_cast<unsigned>(m_dwPrivateAreaBlocks));
     }
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
-    {
-        BlockNumTranslate(logical, phys, 0);
-    }
     std::uint32_t NumBlocksProgGet() override
     {
         return m_image_blocks < m_dwPrivateAreaBlocks ? m_image_blocks : m_dwPrivateAreaBlocks;
     }
-    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     ~BBMgr_Skip_PRA() override { dbgprintf("BBMgr_Skip_PRA: dtor\n"); }
-    virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
-    {
-        SkipTranslateEverySocket(logical, phys, start);
-    }
 
 private:
     std::uint32_t m_dwPrivateAreaBlocks = 33;  // logical blocks of the private area

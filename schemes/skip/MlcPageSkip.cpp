@@ -8,31 +8,11 @@ BBMgr_MlcPageSkip::BBMgr_MlcPageSkip(std::uint32_t dev_blocks, std::uint32_t ima
                                      std::uint32_t die_img_start, std::uint32_t die_avail_end,
                                      std::uint32_t die_img_end, std::uint32_t whole_avail_sz_bytes,
                                      std::uint32_t bb_mark_offset, const SkippedPages& skipped)
-    : BBMgr_SkipRules(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
+    : BBMgr_DirectSkip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
                       dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
                       bb_mark_offset, skipped.file),
       m_skipped(skipped)
 {
-}
-
-void BBMgr_MlcPageSkip::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
-{
-    BlockNumTranslate(logical, phys, 0);
-}
-
-void BBMgr_MlcPageSkip::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
-{
-    SkipTranslateEverySocket(logical, phys, start);
-}
-
-std::uint32_t BBMgr_MlcPageSkip::NumBlocksProgGet()
-{
-    return SkipBlockCount();
-}
-
-std::uint32_t BBMgr_MlcPageSkip::NumBlocksReadGet()
-{
-    return NumBlocksProgGet();
 }
 
 void BBMgr_MlcPageSkip::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],

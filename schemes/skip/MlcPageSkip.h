@@ -8,7 +8,7 @@
 
 #include "SkipRules.h"
 
-class BBMgr_MlcPageSkip : public BBMgr_SkipRules {
+class BBMgr_MlcPageSkip : public BBMgr_DirectSkip {
 public:
     struct SkippedPages {
         const std::uint32_t* pages;  // pages of logical block 0 left without data
@@ -22,13 +22,9 @@ public:
                       std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
                       std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const SkippedPages& skipped);
 
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
-    std::uint32_t NumBlocksProgGet() override;
-    std::uint32_t NumBlocksReadGet() override;
     // The base placement in common mode; the skipped pages of logical block 0 get no data.
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override;
-    virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start);
 
 private:
     const SkippedPages& m_skipped;

@@ -8,26 +8,6 @@ void BBMgr_RequiredGoodSkip::Initialize()
     if (m_spare_size != 64) Raise(553, __LINE__, m_file, "Only Large page devices supportted by this BBM now");
 }
 
-void BBMgr_RequiredGoodSkip::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
-{
-    BlockNumTranslate(logical, phys, 0);
-}
-
-void BBMgr_RequiredGoodSkip::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
-{
-    SkipTranslateEverySocket(logical, phys, start);
-}
-
-std::uint32_t BBMgr_RequiredGoodSkip::NumBlocksProgGet()
-{
-    return SkipBlockCount();
-}
-
-std::uint32_t BBMgr_RequiredGoodSkip::NumBlocksReadGet()
-{
-    return NumBlocksProgGet();
-}
-
 int BBMgr_RequiredGoodSkip::HasSpecialBBmark()
 {
     return 0;

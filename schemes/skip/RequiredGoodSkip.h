@@ -9,18 +9,14 @@
 
 #include "SkipRules.h"
 
-class BBMgr_RequiredGoodSkip : public BBMgr_SkipRules {
+class BBMgr_RequiredGoodSkip : public BBMgr_DirectSkip {
 public:
-    using BBMgr_SkipRules::BBMgr_SkipRules;
+    using BBMgr_DirectSkip::BBMgr_DirectSkip;
 
     // The base Initialize and the page-size check; the area is set by the scheme.
     void Initialize() override;
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
-    std::uint32_t NumBlocksProgGet() override;
-    std::uint32_t NumBlocksReadGet() override;
     int ReportBadBlock(std::uint16_t mask, std::uint32_t block) override;
     int HasSpecialBBmark() override;
-    virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start);
 
 protected:
     std::uint32_t m_dwReqGoodStart = 0;  // first block of the area

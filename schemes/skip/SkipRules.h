@@ -41,6 +41,28 @@ protected:
     const char* m_file;  // source text of raised errors
 };
 
+// The operations of "Skip Bad Blocks" for the schemes that carry their own
+// copy of them instead of deriving from BBMgr_Skip: the same translation
+// and block counts, the same operation added after the destructor, and no
+// destructor line of its own.
+class BBMgr_DirectSkip : public BBMgr_SkipRules {
+public:
+    using BBMgr_SkipRules::BBMgr_SkipRules;
+
+    // BlockNumTranslate(logical, phys, 0) through the table of virtual operations.
+    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
+    {
+        BlockNumTranslate(logical, phys, 0);
+    }
+    std::uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
+    // NumBlocksProgGet() through the table of virtual operations.
+    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+    virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
+    {
+        SkipTranslateEverySocket(logical, phys, start);
+    }
+};
+
 // A scheme class on an intermediate base whose constructor takes the
 // fourteen scheme arguments and then the scheme file's own layout record:
 // the fourteen are written out once, here.
