@@ -313,3 +313,23 @@ TEST(VerifyAllowance, ABlockBudgetCannotBeKeptOnTheStandardPath)
     EXPECT_EQ(e.message, "TotallyErrorBitsAllowedInBlock not supported on HXI");
     EXPECT_EQ(e.file, "stdnand");
 }
+
+TEST(ProgramWindows, AWindowBeyondTheSchemesBlocksIsCutThere)
+{
+    SimBench bench;
+    Configure(bench, kSkip, 0);
+    bench.Host().SetMapRange(1, 1003, 2, true);
+    std::vector<std::uint8_t> image = MakeImage(2, 20);
+    StdNand* nand = bench.Nand();
+    nand->Initialize();
+    nand->PowerUp();
+    ImagePageInfo w = Window(image, 0, 2);
+    w.first_block = 1003;
+    w.data_offset = 1003 * kBlockBytes;
+    EXPECT_EQ(nand->Program(w), 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_TRUE(BlockHolds(bench, s, 1003, image, 0));
+        EXPECT_TRUE(ProgrammedPages(bench, s, 1004).empty());
+    }
+    nand->PowerDown();
+}
