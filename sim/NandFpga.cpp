@@ -98,6 +98,13 @@ void NandFpga::SetVersion(std::uint16_t version, std::uint8_t revision)
 
 void NandFpga::SetSocketPresent(int socket, bool present) { m_present[socket & 3] = present; }
 
+void NandFpga::InsertNewPart(int socket)
+{
+    auto& part = m_parts[socket & 3];
+    part.reset(new NandPart(m_clock, m_timing));
+    part->SetPowered(m_supply1_on);
+}
+
 void NandFpga::SetTracing(bool on)
 {
     for (auto& part : m_parts) part->SetTracing(on);
@@ -163,17 +170,16 @@ bool NandFpga::Lookup(hw::addr_t offset, Kind& kind) const
     return Defined(offset);
 }
 
-std::uint32_t NandFpga::ChipEnablesLow() const
+bool NandFpga::ChipEnableLow(int s) const
 {
-    if (Res(26) & 0x0100) return ~m_regs[kRes<4>] & 0xFu;
-    return m_host_ce_low ? 0xFu : 0u;
+    if (Res(26) & 0x0100) return !(m_regs[kRes<4>] & (1u << s));
+    return m_host_ce_low;
 }
 
-bool NandFpga::ChipEnableLow(int s) const { return (ChipEnablesLow() >> s) & 1u; }
-
-std::uint32_t NandFpga::TakingPart() const { return (Res(6) >> 12) & ChipEnablesLow(); }
-
-bool NandFpga::TakesPart(int s) const { return (TakingPart() >> s) & 1u; }
+bool NandFpga::TakesPart(int s) const
+{
+    return (Res(6) & (1u << (12 + s))) && ChipEnableLow(s);
+}
 
 void NandFpga::NotifyChipEnable(std::uint32_t old_adx)
 {
@@ -181,6 +187,15 @@ void NandFpga::NotifyChipEnable(std::uint32_t old_adx)
     const std::uint32_t adx = m_regs[kRes<4>];
     for (int s = 0; s < kSockets; ++s)
         if (((old_adx ^ adx) >> s) & 1) m_parts[s]->ChipEnable(!((adx >> s) & 1));
+}
+
+// The sockets that take part in a gang cycle: active in resource 6 and with
+// chip enable low.  Read once per cycle: this runs for every byte of a page.
+std::uint8_t NandFpga::CycleSockets() const
+{
+    const std::uint32_t active = (Res(6) >> 12) & 0xF;
+    if (!(Res(26) & 0x0100)) return static_cast<std::uint8_t>(m_host_ce_low ? active : 0);
+    return static_cast<std::uint8_t>(active & ~m_regs[kRes<4>] & 0xF);
 }
 
 void NandFpga::GangWrite(std::uint16_t value)
@@ -193,9 +208,9 @@ void NandFpga::GangWrite(std::uint16_t value)
         return;
     }
     const bool own_words = Res(7) == 0xFFFF;
-    const std::uint32_t taking_part = TakingPart();
+    const std::uint8_t sockets = CycleSockets();
     for (int s = 0; s < kSockets; ++s) {
-        if (!((taking_part >> s) & 1u) || !m_present[s]) continue;
+        if (!((sockets >> s) & 1) || !m_present[s]) continue;
         NandPart& part = *m_parts[s];
         if (!part.Powered()) continue;
         const std::uint8_t byte = static_cast<std::uint8_t>(own_words ? Res(s) : value);
@@ -216,12 +231,12 @@ std::uint16_t NandFpga::GangRead()
         return 0;
     }
     const std::uint16_t mask = static_cast<std::uint16_t>(m_regs[kCompareMask]);
-    const bool own_words = Res(26) & 0x0008;
     const std::uint16_t compare = static_cast<std::uint16_t>(m_regs[kCompareData]);
+    const bool own_words = Res(26) & 0x0008;
+    const std::uint8_t sockets = CycleSockets();
     std::uint16_t answer = 0;
-    const std::uint32_t taking_part = TakingPart();
     for (int s = 0; s < kSockets; ++s) {
-        if (!((taking_part >> s) & 1u)) continue;
+        if (!((sockets >> s) & 1)) continue;
         NandPart& part = *m_parts[s];
         const bool answers = m_present[s] && part.Powered();
         const std::uint16_t word = answers ? part.DataOut() : 0x00FF;

@@ -66,6 +66,9 @@ public:
     void SetSocketPresent(int socket, bool present);
     bool SocketPresent(int socket) const { return m_present[socket & 3]; }
     NandPart& Part(int socket) { return *m_parts[socket & 3]; }
+    // Puts a new part into the socket (the next device of a job that runs
+    // several device sets): blank, no faults, powered as supply 1 is.
+    void InsertNewPart(int socket);
     const NandPart& Part(int socket) const { return *m_parts[socket & 3]; }
     Clock& ModelClock() { return m_clock; }
     Timing& ModelTiming() { return m_timing; }
@@ -90,15 +93,13 @@ private:
     bool Lookup(hw::addr_t offset, Kind& kind) const;
     void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool TakesPart(int s) const;
+    std::uint8_t CycleSockets() const;
     bool ChipEnableLow(int s) const;
     std::uint16_t Res(int index) const;
     void GangWrite(std::uint16_t value);
     std::uint16_t GangRead();
     std::uint16_t SingleRead();
     void NotifyChipEnable(std::uint32_t old_adx);
-    // Bit s: socket s's chip enable is low; and also active (it takes part).
-    std::uint32_t ChipEnablesLow() const;
-    std::uint32_t TakingPart() const;
 
     Clock m_clock;
     Timing m_timing;
