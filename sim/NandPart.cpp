@@ -12,11 +12,11 @@ namespace {
 constexpr std::uint8_t kMaker = 0xAD;
 constexpr std::uint8_t kDevice = 0xF1;
 
+constexpr std::uint32_t kDevicePages = NandGeometry::kBlocks * NandGeometry::kPagesPerBlock;
+
 std::uint32_t Key(std::uint32_t block, std::uint32_t page) { return block * NandGeometry::kPagesPerBlock + page; }
 
 }  // namespace
-
-constexpr std::uint32_t kDevicePages = NandGeometry::kBlocks * NandGeometry::kPagesPerBlock;
 
 NandPart::NandPart(Clock& clock, const Timing& timing) : m_clock(clock), m_timing(timing), m_slot(kDevicePages, 0) {}
 
