@@ -319,7 +319,7 @@ void StdNand::ScanTableStyle()
         std::uint32_t physical[4], die[4];
         BlockNumTranslate(static_cast<std::uint32_t>(block), nullptr, physical, die);
         SwitchToDie(static_cast<int>(die[0]), nullptr);
-        if (!ScanIDCheck(static_cast<std::uint32_t>(block))) break;
+        if (!m_SafetyIDCheckOff && !ScanIDCheck(static_cast<std::uint32_t>(block))) break;
         SwitchToDie(static_cast<int>(die[0]), nullptr);
         if (!ScanReadSetup(block, physical, page, false)) break;
         for (std::uint32_t k = 0; k < m_FullPageWords; ++k) {

@@ -356,6 +356,34 @@ TEST(TableStyle, EachSocketsCopyOfTheTablePagesReachesTheScheme)
     EXPECT_EQ(table[9], 0x2);
 }
 
+TEST(TableStyle, ClosingTheSafetyIdCheckReadsNoIdBeforeTheTablePages)
+{
+    EngineBench b;
+    b.Host().SetValue("bad block detection", 1);
+    b.Host().SetValue("forcely close safety ID check", 1);
+    auto& s = SchemeSetup();
+    s.style = BBMARK_TABLE;
+    s.table_pages = 3;
+    s.table_query = [](int index, int& block, int& page) {
+        block = 9;
+        page = index;
+    };
+    s.table_analyze = [](int, std::uint16_t**) { return 1; };
+    s.info_answer = 1;
+    s.info_table.assign(kBlocks, 0);
+    SmallEngine n(b.bench, kBlocks);
+    ScanSmall(b, n);
+    for (int d = 0; d < 4; ++d) {
+        int id_reads = 0, page_reads = 0;
+        for (const sim::NandOperation& op : b.bench.Part(d).Operations()) {
+            id_reads += op.command == 0x90 ? 1 : 0;
+            page_reads += op.command == 0x00 && op.block == 9 ? 1 : 0;
+        }
+        EXPECT_EQ(id_reads, 0) << d;
+        EXPECT_EQ(page_reads, 3) << d;
+    }
+}
+
 // ---- The image's own mark pages ----
 
 struct ImageMarkCase {
