@@ -238,7 +238,7 @@ TEST(IDCheck, FailsTheSocketsThatAnswerOtherwiseAndAnswersWhetherAnyIsLeft)
 // Passes every access on; after the first reset command it plants `fault`.
 class ResetSpy : public hw::Bus {
 public:
-    ResetSpy(std::function<void()> fault) : m_next(hw::CurrentBus()), m_fault(std::move(fault)) { hw::SetBus(this); }
+    explicit ResetSpy(std::function<void()> fault) : m_next(hw::CurrentBus()), m_fault(std::move(fault)) { hw::SetBus(this); }
     ~ResetSpy() override { hw::SetBus(m_next); }
     std::uint32_t Read(hw::addr_t a, unsigned bytes) override { return m_next->Read(a, bytes); }
     void Write(hw::addr_t a, unsigned bytes, std::uint32_t value) override
