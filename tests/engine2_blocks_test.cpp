@@ -31,7 +31,7 @@ void MakeFree(std::vector<std::uint8_t>& image, std::uint32_t block, std::uint32
                 0xFF);
 }
 
-// Per socket pages: DUT 2 gets no page 3 of block 0, DUT 1 its own page 4.
+// Pages 3 and 4 of block 0 per socket: DUT 2 gets no page 3, DUT 1 its own page 4.
 class PerSocketScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
@@ -42,7 +42,7 @@ public:
                      ImagePageInfo& window) override
     {
         BBMgr_Skip::PageDataGet(block, page, mode, data, window);
-        if (block != 0) return;
+        if (block != 0 || page < 3 || page > 4) return;
         mode = DATA_MODE_PER_SKT;
         if (page == 3) data[2] = nullptr;
         if (page == 4) {
@@ -312,4 +312,24 @@ TEST(VerifyAllowance, ABlockBudgetCannotBeKeptOnTheStandardPath)
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.message, "TotallyErrorBitsAllowedInBlock not supported on HXI");
     EXPECT_EQ(e.file, "stdnand");
+}
+
+TEST(ProgramWindows, AWindowBeyondTheSchemesBlocksIsCutThere)
+{
+    SimBench bench;
+    Configure(bench, kSkip, 0);
+    bench.Host().SetMapRange(1, 1003, 2, true);
+    std::vector<std::uint8_t> image = MakeImage(2, 20);
+    StdNand* nand = bench.Nand();
+    nand->Initialize();
+    nand->PowerUp();
+    ImagePageInfo w = Window(image, 0, 2);
+    w.first_block = 1003;
+    w.data_offset = 1003 * kBlockBytes;
+    EXPECT_EQ(nand->Program(w), 0);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_TRUE(BlockHolds(bench, s, 1003, image, 0));
+        EXPECT_TRUE(ProgrammedPages(bench, s, 1004).empty());
+    }
+    nand->PowerDown();
 }

@@ -171,6 +171,7 @@ TEST(StopRequest, EndsProgramWith1AndLeavesTheRestErased)
     });
     EXPECT_EQ(r.program, 1);
     EXPECT_EQ(r.verify, 1);
+    EXPECT_FALSE(bench.Nand()->m_PowerUpFlags & 1) << "the first-program duties are done";
     EXPECT_TRUE(host.FailReports().empty());
     for (int s = 0; s < 4; ++s) {
         EXPECT_TRUE(BlockHolds(bench, s, 0, image, 0));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "BBMgr_None.h"
 #include "BBMgr_Skip.h"
@@ -229,24 +230,23 @@ TEST(PreProgrammedBlocks, AreWrittenBeforeTheImageAndTakenOutOfTheProgramMap)
 
 TEST(Scheme88Marks, EveryPageOfEachBadBlockGetsTheMarkPattern)
 {
-    // The registry takes the first entry of an ID: the system's own scheme 88
-    // when it is linked in, this stand-in otherwise.
-    Registration r = Registration::Of<Id88Scheme, 88>();
+    // The system's own scheme 88 when it is linked in, this stand-in otherwise.
+    BadBlockMgr::BBQueryFunc own = nullptr;
+    std::optional<Registration> stand_in;
+    if (!BadBlockMgr::GetBBSchemeCallBack(88, &own)) stand_in.emplace(Registration::Of<Id88Scheme, 88>());
     SimBench bench;
-    // Blocks 0 to 9 must be good under "Skip_Inventec": the bad blocks and
-    // the window lie after them.
-    Configure(bench, 88, 11);
-    bench.PlantBadBlock(0, 10);
-    bench.PlantBadBlock(3, 11);
-    std::vector<std::uint8_t> image = MakeImage(11, 12);
+    Configure(bench, 88, kImageBlocks);
+    bench.PlantBadBlock(0, 12);
+    bench.PlantBadBlock(3, 13);
+    std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 12);
     StdNand* nand = bench.Nand();
     nand->Initialize();
     nand->PowerUp();
-    ImagePageInfo w = Window(image, 9, 2);
+    ImagePageInfo w = Window(image, 0, kImageBlocks);
     EXPECT_EQ(nand->Program(w), 0);
 
     for (int dut : {0, 3}) {
-        std::uint32_t b = dut == 0 ? 10 : 11;
+        std::uint32_t b = dut == 0 ? 12 : 13;
         for (std::uint32_t p = 0; p < kPages; ++p) {
             std::vector<std::uint8_t> want = ErasedPage();
             for (std::uint32_t k : {2053u, 2069u, 2085u, 2101u}) want[k] = 0x00;
@@ -254,10 +254,15 @@ TEST(Scheme88Marks, EveryPageOfEachBadBlockGetsTheMarkPattern)
             EXPECT_EQ(bench.Page(dut, b, p), want) << "DUT " << dut << " page " << p;
         }
     }
-    // The image goes around them as Skip Bad Blocks places it.
-    EXPECT_TRUE(BlockHolds(bench, 0, 11, image, 10));
-    EXPECT_TRUE(BlockHolds(bench, 3, 10, image, 10));
-    EXPECT_FALSE(ProgrammedOn(bench, 1, 11));
+    for (int s = 0; s < 4; ++s) {
+        for (std::uint32_t l = 0; l < kImageBlocks; ++l) EXPECT_TRUE(BlockHolds(bench, s, l, image, l));
+        EXPECT_EQ(ProgrammedOn(bench, s, 12), s == 0);
+        EXPECT_EQ(ProgrammedOn(bench, s, 13), s == 3);
+    }
     nand->PowerDown();
     EXPECT_TRUE(bench.Host().FailReports().empty());
+    bench.Destroy();
+    if (own) {
+        EXPECT_NE(ose::ConsoleText().find("BBMgr_Skip_Inventec: dtor"), std::string::npos);
+    }
 }
