@@ -27,6 +27,13 @@ std::uint32_t LoadWord(const std::uint8_t* p)
            (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
+unsigned BitCount(std::uint32_t v)
+{
+    unsigned n = 0;
+    for (; v; v &= v - 1) ++n;
+    return n;
+}
+
 // Word k of a 16-bit buffer as the bus carries it: its two bytes in memory
 // order, high byte first (the target's own load; the same on any host).
 std::uint16_t WordAt(const std::uint16_t* buf, std::uint32_t k)
@@ -36,13 +43,6 @@ std::uint16_t WordAt(const std::uint16_t* buf, std::uint32_t k)
 }
 
 std::uint16_t WordAt(const std::uint8_t* buf, std::uint32_t k) { return buf[k]; }
-
-unsigned BitCount(std::uint32_t v)
-{
-    unsigned n = 0;
-    for (; v; v &= v - 1) ++n;
-    return n;
-}
 
 }  // namespace
 
