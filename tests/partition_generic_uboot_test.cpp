@@ -254,6 +254,7 @@ TEST_F(PartitionTest, UbootRefusesAPartitionReachingTheTableBlocks)
 TEST_F(PartitionTest, UbootRefusesATableLargerThanOnePage)
 {
     SetQmp({{0, 99, 90}});
+    host_errors_allowed = true;  // the simulated host's maps end at block 4095
     // Four blocks a byte of the 2048-byte main area: 8192 blocks fit; one
     // block more needs a byte past the main area (the signature's place).
     for (std::uint32_t blocks : {8193u, 8196u}) {
