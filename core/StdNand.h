@@ -355,6 +355,7 @@ public:
 
     // The blank check's narrowing by the scheme's page 0 data, when its
     // BBMDisturbBlankCheck asks for it: a host-heap page pair and a window.
+    // Sockets on which the translated block has no place are always left out.
     class BlankCheckWindow {
     public:
         explicit BlankCheckWindow(StdNand& engine);
@@ -388,6 +389,9 @@ public:
     bool IsBBMarkPage(std::uint32_t block, std::uint32_t page);
     // Narrows the sockets to those with data for the page; the mask (0: skip the page).
     std::uint8_t PageSocketsSelect(std::uint32_t mode, std::uint8_t** data);
+    // Narrows the sockets to those on which the last BlockNumTranslate placed
+    // the block: 0xF nothing narrowed, 0 none placed (nothing narrowed).
+    std::uint8_t PlacedSocketsSelect();
     void PageSocketsRestore(std::uint8_t mask);
     void CheckBlockInDevice(std::uint32_t block);
     // Every device block bad on some socket (power-up table), die by die:

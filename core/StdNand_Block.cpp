@@ -91,6 +91,15 @@ std::uint8_t StdNand::PageSocketsSelect(std::uint32_t mode, std::uint8_t** data)
     return mask;
 }
 
+std::uint8_t StdNand::PlacedSocketsSelect()
+{
+    std::uint8_t active = static_cast<std::uint8_t>(LM_Phapi::ActiveDUTMaskGet() & 0xF);
+    std::uint8_t placed = static_cast<std::uint8_t>(active & ~m_UnmappedDuts);
+    if (placed == active) return 0xF;
+    if (placed) SetDutsState(placed);
+    return placed;
+}
+
 void StdNand::PageSocketsRestore(std::uint8_t mask)
 {
     if (mask != 0 && mask != 0xF) SetDutsState(0xFF);

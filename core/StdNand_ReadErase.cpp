@@ -127,10 +127,14 @@ int StdNand::EraseUsingBBM()
     dbgprintf("StdNand::EraseUsingBBM()\n");
     std::uint32_t prog_blocks = m_bb_mgr_p->NumBlocksProgGet();
     ChipEnable(true);
-    // Bad blocks are not held off: the scheme's translation decides where the erase goes.
+    // Bad blocks are not held off: the scheme's translation decides where the
+    // erase goes, and a socket on which it places the block nowhere is left out.
     int result = WalkLogicalBlocks(0, prog_blocks, 0, false, 10,
                                    [&](std::uint32_t l, std::uint32_t* die_relative, std::uint32_t* physical) {
-                                       return EraseBlock(l, die_relative, physical);
+                                       std::uint8_t placed = PlacedSocketsSelect();
+                                       int answer = placed ? EraseBlock(l, die_relative, physical) : 0;
+                                       PageSocketsRestore(placed);
+                                       return answer;
                                    });
     if ((m_devparms_p->flags_2 & 0x8) && ResetDevice()) result = 10;
     return result;
