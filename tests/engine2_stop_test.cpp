@@ -62,7 +62,9 @@ TEST(StopRequest, EndsVerifyBlankCheckAndReadWith1)
     EXPECT_EQ(back[0], 0x5A);
     // The resets that end the operations read page 0 of block 0 once each; no other page is read.
     for (const sim::NandOperation& op : bench.Part(0).Operations()) {
-        if (op.command == 0x00) EXPECT_TRUE(op.block == 0 && op.page == 0);
+        if (op.command == 0x00) {
+            EXPECT_TRUE(op.block == 0 && op.page == 0);
+        }
     }
     EXPECT_TRUE(bench.Host().FailReports().empty());
 
