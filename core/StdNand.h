@@ -303,7 +303,7 @@ public:
     // One identification byte compared with `expected`: the DUTs that differ.
     std::uint16_t ReadIDByte(std::uint16_t expected);
     // 553 "Initialization failed" while Initialize has not built the hardware
-    // layer and the scheme (the power and identification steps need both).
+    // layer and the scheme (the power, identification and data operations need both).
     void RequireInitialized(std::uint16_t line);
 
     // ---- Block routines (StdNand_Block.cpp) ----

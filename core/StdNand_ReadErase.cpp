@@ -10,6 +10,7 @@
 
 int StdNand::Read(ImagePageInfo& window)
 {
+    RequireInitialized(__LINE__);
     std::uint32_t end = window.first_block + window.num_blocks;
     std::uint32_t read_blocks = m_bb_mgr_p->NumBlocksReadGet();
     if (read_blocks < end) end = read_blocks;
@@ -75,6 +76,7 @@ int StdNand::Read(ImagePageInfo& window)
 
 int StdNand::Erase()
 {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     if ((m_devparms_p->flags_3 & 0x1) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
     return EraseFullDevice();

@@ -7,6 +7,7 @@
 
 int StdNand::Verify(ImagePageInfo& window)
 {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     if (!UseStdPath()) PageEngineMissing(__LINE__);
     int result = Verify_Std(window);
@@ -37,6 +38,7 @@ int StdNand::Verify_Std(ImagePageInfo& window)
 
 int StdNand::BlankCheck()
 {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     if (!UseStdPath()) PageEngineMissing(__LINE__);
     int result = BlankCheck_Std();

@@ -1,7 +1,10 @@
 // The host's stop request ends verify, blank check and read with 1 before any
 // page is read; only a read that ends with 0 tells the scheme that the window
-// now holds device data.
+// now holds device data.  Before Initialize the data operations raise 553.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 #include "BBMgr_Skip.h"
 #include "engine2_job.h"
@@ -73,4 +76,27 @@ TEST(StopRequest, EndsVerifyBlankCheckAndReadWith1)
     EXPECT_EQ(NotifiedScheme::notified, 1);
     EXPECT_GT(PageReads(bench), 0u);
     nand->PowerDown();
+}
+
+// The data operations before Initialize built the hardware layer and the
+// scheme: a clear error, not a run on missing objects.
+TEST(DataOperations, BeforeInitializeRaise553)
+{
+    SimBench bench;
+    StdNand* nand = bench.Nand();
+    std::vector<std::uint8_t> image = MakeImage(1, 28);
+    ImagePageInfo w = Window(image, 0, 1);
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"Program", [&] { nand->Program(w); }},
+        {"Verify", [&] { nand->Verify(w); }},
+        {"BlankCheck", [&] { nand->BlankCheck(); }},
+        {"Read", [&] { nand->Read(w); }},
+        {"Erase", [&] { nand->Erase(); }},
+    };
+    for (const auto& op : operations) {
+        sim::HostException e = Raised(op.second);
+        EXPECT_EQ(e.code, 553u) << op.first;
+        EXPECT_EQ(e.message, "Initialization failed") << op.first;
+        EXPECT_EQ(e.file, "stdnand") << op.first;
+    }
 }
