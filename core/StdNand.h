@@ -355,7 +355,8 @@ public:
 
     // The blank check's narrowing by the scheme's page 0 data, when its
     // BBMDisturbBlankCheck asks for it: a host-heap page pair and a window.
-    // Sockets on which the translated block has no place are always left out.
+    // Its CheckDutlife leaves out the sockets on which the block last
+    // translated has no place, so the block is translated before it is asked.
     class BlankCheckWindow {
     public:
         explicit BlankCheckWindow(StdNand& engine);

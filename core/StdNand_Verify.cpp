@@ -71,11 +71,7 @@ StdNand::BlankCheckWindow::~BlankCheckWindow()
 bool StdNand::BlankCheckWindow::SelectSockets(std::uint32_t b)
 {
     m_narrowed = false;
-    if (!m_buffer) {
-        std::uint8_t placed = m_engine.PlacedSocketsSelect();
-        m_narrowed = placed != 0 && placed != 0xF;
-        return placed != 0;
-    }
+    if (!m_buffer) return true;
     m_window.first_block = b;
     m_window.data_offset = b * m_engine.BlockBytes();
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
@@ -119,7 +115,8 @@ int StdNand::BlankCheck_Std()
         std::uint32_t physical[4], die_relative[4], die_index[4];
         BlockNumTranslate(b, physical, die_relative, die_index);
         if (!selection.SelectSockets(b)) continue;
-        for (std::uint32_t d = 0; result == 0 && d < DieCount(); ++d) {
+        std::uint8_t placed = PlacedSocketsSelect();
+        for (std::uint32_t d = 0; placed && result == 0 && d < DieCount(); ++d) {
             if (!CheckDieExist(d, die_index) || !SwitchToDie(d, die_index)) continue;
             for (std::uint32_t p = 0; result == 0 && p < m_PagesPerBlk; ++p) {
                 if (PageReadStd(b, die_relative, p) != 0) {
@@ -138,6 +135,7 @@ int StdNand::BlankCheck_Std()
                 }
             }
         }
+        PageSocketsRestore(placed);
         selection.Restore();
     }
     if (ResetDevice()) result = 3;
