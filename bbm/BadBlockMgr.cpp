@@ -475,11 +475,11 @@ BadBlockMgr* BadBlockMgrReadyForEngine(BadBlockMgr* kept, BadBlockMgr::BB_SCHEME
     *mark_offset = scheme->GetBadBlockMarkOffset();
     try {
         scheme->Initialize();
+        scheme->NewImageDataNotify();
     } catch (...) {
         scheme->DeleteObj();
         throw;
     }
-    scheme->NewImageDataNotify();
     return scheme;
 }
 

@@ -30,8 +30,6 @@
 #include "AlgorithmTypes.h"
 #include "ProgAPI.h"
 
-// Answer of BB_QueryStyle: how the power-up scan finds bad blocks.  Asked
-// only when the setting "bad block detection" is nonzero.
 // The fourteen constructor arguments of every scheme class, in order, and
 // their names to pass on to the base.
 #define BB_SCHEME_CTOR_PARAMS                                                                                      \
@@ -43,6 +41,8 @@
     dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width,            \
         die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes, bb_mark_offset
 
+// Answer of BB_QueryStyle: how the power-up scan finds bad blocks.  Asked
+// only when the setting "bad block detection" is nonzero.
 enum BBMARK_STYLE_E : std::uint32_t {
     BBMARK_DEFAULT = 0,    // the engine judges the factory marks itself
     BBMARK_PAGECHECK = 1,  // the engine reads pages the scheme names; the scheme judges them
@@ -71,7 +71,7 @@ public:
 
     // How PageDataGet hands out a page.  A null pointer means the page is
     // neither programmed nor compared on that socket (in DATA_MODE_COMMON, on
-    // any socket).
+    // every socket).
     enum DATA_MODE_E : std::uint32_t {
         DATA_MODE_COMMON = 0,   // data[0] is the page for every socket
         DATA_MODE_PER_SKT = 1,  // data[i] is the page for socket i
@@ -385,13 +385,14 @@ void BadBlockMgrDeleteForEngine(BadBlockMgr* scheme);
 // The scheme's QueryExpOnChipECCState(block); 0 without a scheme.
 std::uint8_t BadBlockMgrQueryExpOnChipECCStateForEngine(BadBlockMgr* scheme, int block);
 
-// The engine's scheme at its Initialize.  The scheme is built once and kept:
-// with `kept` null this lists the registry, builds the selected scheme, asks
-// its mark offset, runs its Initialize and NewImageDataNotify; a scheme whose
-// Initialize raises is destroyed before the error goes on, so the next
-// Initialize starts clean.  With a kept scheme only its mark offset is asked
-// again (its lists are not allocated a second time).  *mark_offset receives
-// GetBadBlockMarkOffset's answer (0 = keep the engine's own mark position).
+// The engine's scheme at its Initialize: lists the registry, then builds
+// the scheme once and keeps it.  With `kept` null it builds the selected
+// scheme, asks its mark offset and runs its Initialize and
+// NewImageDataNotify; a scheme that raises in either is destroyed before the
+// error goes on, so the next Initialize starts clean.  With a kept scheme
+// only its mark offset is asked again (its lists are not allocated a second
+// time).  *mark_offset receives GetBadBlockMarkOffset's answer (0 = keep the
+// engine's own mark position).
 BadBlockMgr* BadBlockMgrReadyForEngine(BadBlockMgr* kept, BadBlockMgr::BB_SCHEME_PARAMS* params, const char* key,
                                        std::uint32_t* mark_offset);
 

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "AlgorithmTypes.h"
 #include "DevParms.h"
@@ -27,6 +28,7 @@
 #include "hw_port.h"
 
 class BadBlockMgr;
+struct NAND_OTP_Sector;
 
 // Links to the scheme framework, defined with the scheme base class (weak
 // stand-ins in core/BadBlockMgrLink.cpp until it is linked in).
@@ -47,6 +49,10 @@ struct NandDieInfo {
 
 // Module-wide: set (never cleared) when the streamed Flux-Drive path must not be used.
 extern bool bDisable_FD;
+
+// The mark table of 16-bit small-page parts when the scheme brings none
+// (33 codes; Initialize adapts it to "BB: mark position" and "BB: mark mask").
+extern std::uint16_t default_BBmark_16bitsmallpage[33];
 
 class StdNand : public FlashAlg64 {
 public:
@@ -184,20 +190,219 @@ public:
     [[noreturn]] void Raise(std::uint32_t code, std::uint16_t line, const char* message);
 
     // ---- Initialisation and settings (StdNand_Init.cpp) ----
+    // A setting by display name: true and `value` when found, else `value` untouched.
+    bool SettingGet(const char* name, std::uint32_t& value);
+    // Posts "<name>=<value>" to the event log.
+    void PostSetting(const char* name, std::uint32_t value);
+    // 553 "Unexpected setting for <name>".
+    [[noreturn]] void RaiseUnexpectedSetting(std::uint16_t line, const char* name);
+    // `bytes` from the host heap, or 553 with `failure`.
+    void* HostBufferGet(std::uint32_t bytes, std::uint16_t line, const char* failure);
+    // The steps of Initialize, in the order it takes them.
+    void ReadJobSettings();       // "Check BB Marker In DataFile" .. "Fill00 to Initial BB"
+    void ReadVerifySettings();    // "Verify After Programming", "Verify Level"
+    void ReadFreePageSettings();  // "Skip Free Pages", "Skip Last Free Space" and their arrays
+    void ReadMarkStyle();         // "bad block detection" and the scheme's mark style
+    void DecideFluxDrive();       // sets bDisable_FD for what rules the streamed path out
+    void ReadExtraIDs();          // "extra ID: check extra IDs", "extra ID: %dth ID value"
+    // Dies of the device: flags_3 bits 8-11, plus one.
+    std::uint32_t DieCount() const { return ((m_devparms_p->flags_3 >> 8) & 0xF) + 1; }
+    // Page-engine set-up of Initialize and power-up (speed-up FPGAs only).
+    void SetUpPageEngine();
 
     // ---- Page routines (StdNand_Page.cpp) ----
+    // Every routine works on the DUTs active at the host; a failing DUT is
+    // reported (MisCompare) and the others go on.  Addresses in reports are
+    // (logical block << 12) | page.  Word counts are bus words.
+
+    // Status polls of the gang port after a program: 0 = every DUT passed,
+    // else the last mismatch mask (ready, not protected, not failed expected).
+    std::uint16_t PollProgramStatus(bool issue_status = true);
+    // The page to every enabled DUT at once through the gang port.
+    void PageProgramGang(const std::uint8_t* buffer, std::uint32_t words);
+    // Word j of buffer[s] to DUT s for every j; a null buffer's DUT must be
+    // switched off for the page (it is sent the erased value).
+    void PageProgramSet(std::uint8_t* const buffer[4], std::uint32_t words);
+    // One page on DUT `socket` alone, no status check: 0 written, 1 the
+    // host's stop request (nothing written), 2 the address phase failed.
+    int PageProgramDut(int socket, std::uint32_t block, std::uint32_t* dieRelative, int page,
+                       const std::uint8_t* buffer, std::uint32_t words);
+    // DUTs that take a page of `mode` (BadBlockMgr::DATA_MODE_E) with these
+    // buffers: 0xFF all, 0 none, else the mask of the active DUTs with data.
+    // DUTs on which the last BlockNumTranslate placed no block of the device
+    // (m_UnmappedDuts) never take data and are never read.
+    std::uint8_t CheckDutlife(std::uint32_t mode, std::uint8_t* const buffer[4]);
+    // Page-engine address record: five cycles, DUT s in bits 8s..8s+7.
+    void GenerateDevAddr(const std::uint32_t* dieRelative, std::uint32_t page, std::uint32_t address[5]);
+    // The word last read from each DUT.
+    void GetDutsValue(std::uint16_t out[4]);
+    // The standard read sequence of a page up to data output: 0, or 1 when
+    // the address or busy phase left no DUT (the block routine answers 2).
+    int PageReadStd(std::uint32_t block, std::uint32_t* dieRelative, std::uint32_t page);
+    // Compares the page read with `data` on every DUT within m_ErrBitsAllowed
+    // bit errors: 0, or 11 when the report left no DUT.
+    int PageVerifyGang(std::uint32_t block, std::uint32_t page, const std::uint8_t* data, std::uint32_t words);
+    // The same with one buffer per DUT.  A DUT's bit errors are charged to
+    // its block budget once per page and a failing DUT reported once.
+    int PageVerifySet(std::uint32_t block, std::uint32_t page, std::uint8_t* const buffer[4], std::uint32_t words);
+    // Judges bit errors against the allowance and the block budgets: counts
+    // given (count mode) or, with null, the page engine's bit-error register
+    // for the DUTs of `mask`.  The DUTs that fail.
+    std::uint16_t ProcessVerifyBitFail(std::uint32_t block, std::uint32_t page, std::uint16_t mask,
+                                       const int* counts);
+    // Word `index` of a page buffer as the bus carries it (null: erased value).
+    std::uint16_t PageWordAt(const std::uint8_t* buffer, std::uint32_t index) const;
+    // 552: the page-engine branch is not available in this build.
+    [[noreturn]] void PageEngineMissing(std::uint16_t line);
+    // DUTs on which the last BlockNumTranslate placed no device block
+    // (0xFFFFFFFF or beyond m_DevBlocks); the page routines leave them out.
+    std::uint8_t m_UnmappedDuts = 0;
 
     // ---- Bad-block scan and image mark check (StdNand_Scan.cpp) ----
+    // Fills `BadBlockInfo_p` (one byte per device block, bit s = bad on DUT
+    // s) by the factory marks or the scheme's style: 0, or 1 when the scan
+    // did not complete.
+    int BadBlockMemUpdate(std::uint8_t* BadBlockInfo_p);
+    // Raises 553 when a mark page of the image carries a bad-block mark
+    // (`table`: special mark table, or null for the mark at m_BadBlkmarkOffset).
+    void CheckImageBadBlkmark(std::uint32_t words, std::uint8_t* const data[4], std::uint32_t mode,
+                              std::uint32_t block, std::uint32_t page, const std::uint16_t* table);
+    // Reads the spare words a special mark table names: the DUTs marked.
+    std::uint16_t SpecialBBmarkCompare(const std::uint16_t* table);
+    // Sets, for every active DUT, the blocks the scheme listed to mark bad.
+    void AddNewBadBlocksToTable(std::uint8_t* table);
+    // Bit `socket` of the power-up table; 32 for a block beyond the device.
+    bool IsBlockBad(int socket, std::uint32_t nBlockNum);
+    // The scan's safety ID check before a block: false when the report left no DUT.
+    bool ScanIDCheck(std::uint32_t block);
+    // The factory scan of every die: 0, 1 (a read left no DUT), or one of the aborts.
+    int ScanFactoryMarks(std::uint8_t* table, bool swapped);
+    static constexpr int kScanAbort = -1;       // no DUT left: end the scan state, answer 1
+    static constexpr int kScanAbortQuiet = -2;  // the same, without ending the scan state
+    // Compare mask restored, the host told the scan is over; `result`.
+    int EndScan(int result);
+    // A scheme table applies (its own, or the 16-bit small-page default).
+    bool UsesMarkTable();
+    // Column and row cycles of a mark page read, DUT s at physical[s].
+    void SendMarkAddress(const std::uint8_t column[2], const std::uint32_t physical[4], std::uint32_t page);
+    // "Fill00 to Initial BB": zeros on the mark pages of `block` on `duts`.
+    void FillMarkPagesWithZeros(std::uint32_t block, std::uint8_t duts);
+    // Read set-up of a page the scheme names; false after the failure text.
+    bool ScanReadSetup(int block, std::uint32_t* physical, int page, bool page_check);
+    void ScanTableStyle();
+    void ScanPageCheckStyle();
 
     // ---- Power-up, identification, power-down (StdNand_Power.cpp) ----
+    // The power-up safety check: `count` identification reads per die;
+    // false when a report left no DUT or a reset failed.
+    bool IDCheckLoop(int count);
+    // Read-ID command and its address cycle (twice with flags_3 bit 0x2).
+    void SendReadID();
+    // One identification byte compared with `expected`: the DUTs that differ.
+    std::uint16_t ReadIDByte(std::uint16_t expected);
 
     // ---- Block routines (StdNand_Block.cpp) ----
+    // Free pages of the image window ("Skip Free Pages", "Skip Last Free
+    // Space"): each block is scanned once per load while blocks come in
+    // rising order.  Always 1.
+    int CheckBlockFreePages(ImagePageInfo& info, std::uint32_t block);
+    // True: page `page` of `block` is all 0xFF in the image and is not programmed.
+    bool SkipPageAsFree(std::uint32_t block, std::uint32_t page);
+    // Sets the page's free bit when its first words are all 0xFF; always 1.
+    int CheckPageFree(const std::uint8_t* buffer, std::uint32_t block, std::uint32_t page, std::uint16_t words);
+#if !defined(NAND_REAL_HW)
+    // The module-wide free-page scan cursor back to its load-time state.
+    static void ResetBlockStateForSimulation();
+#endif
 
     // ---- Program, verify, blank check, read, erase (StdNand_Program/Verify/ReadErase.cpp) ----
+    // Results: 0 done, 1 the host's stop request, 6 program, 11 verify, 3
+    // blank check, 10 erase, 12 read failure (no active socket left, or a
+    // failed reset).  The block loops skip what the host's maps leave
+    // unselected (map 1: program, verify, blank check; map 0: erase).
+    int Program_Std(ImagePageInfo& info);
+    int Verify_Std(ImagePageInfo& info);
+    int BlankCheck_Std();
+    // Device blocks: every block at or above the scheme's NumBlocksProgGet,
+    // lower ones as map 0 selects; bad blocks are held off on the sockets
+    // where they are bad, except under "None".
+    int EraseFullDevice();
+    // The scheme's logical blocks through its translation.
+    int EraseUsingBBM();
 
     // ---- Bad-block marks, zero fill, pre-programmed blocks (StdNand_Marks.cpp) ----
+    // First-program writers.  Marks the blocks the scheme declared bad at
+    // power-up (only those good at the scan) with its mark page; 553 on a
+    // failed reset.
+    void WriteNewBadBlocks();
+    // Zeros on pages 0 and 1 of every bad block, on the sockets where it is bad.
+    void FillBadBlock();
+    // The scheme-88 pattern on every page of every bad block; 552 unless the
+    // main area is 2048 words.
+    void MarkBadBlock();
 
     // ---- OTP area (StdNand_Otp.cpp) ----
+    // (The pass operations are the engine virtuals above; this build's
+    // device has no OTP record.)
+
+    // ---- Of the operation files above ----
+    enum class OtpOp { Program = 0, Verify = 1, Read = 2, BlankCheck = 3 };
+
+    // The blank check's narrowing by the scheme's page 0 data, when its
+    // BBMDisturbBlankCheck asks for it: a host-heap page pair and a window.
+    class BlankCheckWindow {
+    public:
+        explicit BlankCheckWindow(StdNand& engine);
+        ~BlankCheckWindow();
+        BlankCheckWindow(const BlankCheckWindow&) = delete;
+        BlankCheckWindow& operator=(const BlankCheckWindow&) = delete;
+        // False: the block is skipped.
+        bool SelectSockets(std::uint32_t block);
+        // Re-enables the sockets SelectSockets switched off.
+        void Restore();
+
+    private:
+        StdNand& m_engine;
+        std::uint8_t* m_buffer;
+        ImagePageInfo m_window;
+        bool m_narrowed = false;
+    };
+
+    // One block on one die: (logical block, die-relative blocks, physical blocks).
+    using BlockStep = std::function<int(std::uint32_t, std::uint32_t*, std::uint32_t*)>;
+    // Logical blocks [first, end) that host map `map` selects, on every die
+    // that holds them: 1 on the host's stop request, `failure` when `step`
+    // answers nonzero, else 0.  `chip_ecc`: set the chip's ECC state per block.
+    int WalkLogicalBlocks(std::uint32_t first, std::uint32_t end, int map, bool chip_ecc, int failure,
+                          const BlockStep& step);
+    // The controller CPU drives every cycle (forced by the device record, or no page engine).
+    bool UseStdPath() const;
+    [[noreturn]] int UnsupportedPath(const char* operation);
+    bool FreePageSkipActive() const;
+    // The table the image mark check uses (the scheme's, the 16-bit small-page default, or null).
+    const std::uint16_t* ImageMarkTable();
+    bool IsBBMarkPage(std::uint32_t block, std::uint32_t page);
+    // Narrows the sockets to those with data for the page; the mask (0: skip the page).
+    std::uint8_t PageSocketsSelect(std::uint32_t mode, std::uint8_t** data);
+    void PageSocketsRestore(std::uint8_t mask);
+    void CheckBlockInDevice(std::uint32_t block);
+    // Every device block bad on some socket (power-up table), die by die:
+    // (block, die-relative blocks).
+    void ForEachBadBlock(const std::function<void(std::uint32_t, std::uint32_t*)>& step);
+    // A host-heap page of m_FullPageBytes filled with `fill`; 553 when none.
+    std::uint8_t* PageBufferGet(std::uint8_t fill);
+    // Image byte offset of sector (block) `sector` by the device's sector table.
+    std::uint64_t SectorImageOffset(std::uint32_t sector);
+    std::uint32_t BlockBytes() const { return m_PagesPerBlk * m_FullPageBytes; }
+    int OtpPass(OtpOp op, ImagePageInfo* info);
+    void OtpAddressCycles(std::uint32_t column, std::uint32_t page, const std::uint32_t* die_blocks);
+    std::uint8_t* OtpSectorData(const NAND_OTP_Sector& entry, const ImagePageInfo& info, std::uint32_t& units);
+
+    // The page whose program status the next status read returns (the
+    // status read before a page belongs to the page programmed before it).
+    bool m_ProgPending = false;
+    std::uint32_t m_ProgPendingBlk = 0;
+    std::uint32_t m_ProgPendingPage = 0;
 
     // ---- Fields, in order ----
     BadBlockMgr* m_bb_mgr_p;             // the selected scheme, owned (pool object)

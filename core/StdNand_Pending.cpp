@@ -8,28 +8,6 @@
 #define NAND_PENDING __attribute__((weak))
 #define PENDING_RAISE() AlgUnimplemented(m_flash_progapi_p, __LINE__, "stdnand")
 
-// Initialisation and settings.
-NAND_PENDING int StdNand::Initialize() { PENDING_RAISE(); }
-
-// Power-up, identification, power-down.
-NAND_PENDING int StdNand::PowerUp() { PENDING_RAISE(); }
-NAND_PENDING int StdNand::PowerDown() { PENDING_RAISE(); }
-NAND_PENDING int StdNand::IDCheck() { PENDING_RAISE(); }
-NAND_PENDING void StdNand::SetUpPrePowerUp() { PENDING_RAISE(); }
-NAND_PENDING void StdNand::SetUpPostPowerUp() { PENDING_RAISE(); }
-
-// Page routines.
-NAND_PENDING int StdNand::ProgStatusCheck() { PENDING_RAISE(); }
-NAND_PENDING int StdNand::GetProgResult(std::uint32_t, std::uint32_t*, std::uint32_t) { PENDING_RAISE(); }
-NAND_PENDING int StdNand::BlockNumTranslate(std::uint32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*)
-{
-    PENDING_RAISE();
-}
-
-// Bad-block scan.
-NAND_PENDING int StdNand::GetBBMarkPages(int) { PENDING_RAISE(); }
-NAND_PENDING int StdNand::GetRealBBMarkPage(int, int) { PENDING_RAISE(); }
-
 // Block routines.
 NAND_PENDING int StdNand::EraseBlock(std::uint32_t, std::uint32_t*, std::uint32_t*) { PENDING_RAISE(); }
 NAND_PENDING int StdNand::ProgramBlock_Std(ImagePageInfo&, std::uint32_t, std::uint32_t*) { PENDING_RAISE(); }
@@ -49,7 +27,6 @@ NAND_PENDING int StdNand::Protect() { PENDING_RAISE(); }
 
 // Bad-block marks, zero fill, pre-programmed blocks.
 NAND_PENDING int StdNand::PreProgVeriBlocks() { PENDING_RAISE(); }
-NAND_PENDING void StdNand::PreProgVeriBlocksFlagRestore() { PENDING_RAISE(); }
 
 // OTP area.
 NAND_PENDING int StdNand::BlankCheckOTP() { PENDING_RAISE(); }

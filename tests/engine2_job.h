@@ -1,0 +1,145 @@
+// Helpers for the end-to-end tests of the engine's data operations: an
+// image, its windows, the expected placement of image blocks on each
+// socket, and page checks against the simulated parts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BadBlockMgr.h"
+#include "sim_fixture.h"
+
+namespace e2 {
+
+constexpr std::uint32_t kPageBytes = 2112;
+constexpr std::uint32_t kPages = 64;
+constexpr std::uint32_t kBlockBytes = kPageBytes * kPages;
+constexpr std::uint32_t kDevBlocks = 1024;
+constexpr std::uint32_t kMarkColumn = 2048;  // spare byte 0 of a page
+
+// Image of `blocks` blocks: pseudo-random bytes, with spare byte 0 of every
+// page 0xFF (the bad-block mark position stays clean).
+inline std::vector<std::uint8_t> MakeImage(std::uint32_t blocks, std::uint32_t seed = 1)
+{
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(blocks) * kBlockBytes);
+    std::uint32_t x = seed * 2654435761u + 12345u;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        image[i] = static_cast<std::uint8_t>(x >> 8);
+        if (i % kPageBytes == kMarkColumn) image[i] = 0xFF;
+    }
+    return image;
+}
+
+// The host's window over image blocks [first, first + count).
+inline ImagePageInfo Window(std::vector<std::uint8_t>& image, std::uint32_t first, std::uint32_t count)
+{
+    ImagePageInfo w{};
+    w.beg_data_p = image.data() + static_cast<std::size_t>(first) * kBlockBytes;
+    w.end_data_p = w.beg_data_p + static_cast<std::size_t>(count) * kBlockBytes - 1;
+    w.data_offset = first * kBlockBytes;
+    w.first_block = first;
+    w.num_blocks = count;
+    w.src_kind = 0;
+    w.stream_offset = ~std::uint64_t{0};
+    return w;
+}
+
+inline std::vector<std::uint8_t> ImagePage(const std::vector<std::uint8_t>& image, std::uint32_t block,
+                                           std::uint32_t page)
+{
+    auto first = image.begin() + static_cast<std::ptrdiff_t>(block * kBlockBytes + page * kPageBytes);
+    return std::vector<std::uint8_t>(first, first + kPageBytes);
+}
+
+// Where "Skip Bad Blocks" puts logical block `l` on a socket with these bad blocks.
+inline std::uint32_t SkipPlace(std::uint32_t l, const std::set<std::uint32_t>& bad)
+{
+    std::uint32_t b = 0;
+    for (std::uint32_t good = 0;; ++b) {
+        if (bad.count(b)) continue;
+        if (good++ == l) return b;
+    }
+}
+
+// The job's settings and maps: scheme `id`, blocks [0, selected) in map 1
+// and map 0, the rest out of both.
+inline void Configure(SimBench& bench, std::uint32_t id, std::uint32_t selected)
+{
+    sim::SimHost& host = bench.Host();
+    host.SetValue("Bad block handling type", id);
+    host.SetMapRange(1, 0, sim::SimHost::kMapBlocks, false);
+    host.SetMapRange(0, 0, sim::SimHost::kMapBlocks, false);
+    host.SetMapRange(1, 0, selected, true);
+    host.SetMapRange(0, 0, selected, true);
+}
+
+// Gives every socket a fresh part: all stored pages blank, no faults.
+inline void InsertNewParts(SimBench& bench)
+{
+    for (int s = 0; s < 4; ++s) {
+        sim::NandPart& part = bench.Part(s);
+        part.Faults().Clear();
+        for (std::uint32_t b = 0; b < kDevBlocks; ++b)
+            for (std::uint32_t p = 0; p < kPages; ++p)
+                if (part.PageStored(b, p)) part.Poke(b, p, 0, std::vector<std::uint8_t>(kPageBytes, 0xFF));
+        part.ClearOperations();
+    }
+    bench.Host().SetSocketsInJob(0xF);
+}
+
+// Compares a socket's device block with an image block, page by page (main
+// and spare); names the first differing byte.
+inline ::testing::AssertionResult BlockHolds(const SimBench& bench, int dut, std::uint32_t device_block,
+                                             const std::vector<std::uint8_t>& image, std::uint32_t image_block)
+{
+    for (std::uint32_t p = 0; p < kPages; ++p) {
+        std::vector<std::uint8_t> got = bench.Page(dut, device_block, p);
+        std::vector<std::uint8_t> want = ImagePage(image, image_block, p);
+        for (std::uint32_t k = 0; k < kPageBytes; ++k) {
+            if (got[k] != want[k])
+                return ::testing::AssertionFailure()
+                       << "DUT " << dut << " block " << device_block << " page " << p << " byte " << k << ": 0x"
+                       << std::hex << int(got[k]) << " want 0x" << int(want[k]) << " (image block " << std::dec
+                       << image_block << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult BlockBlank(const SimBench& bench, int dut, std::uint32_t device_block)
+{
+    for (std::uint32_t p = 0; p < kPages; ++p)
+        if (!bench.Blank(dut, device_block, p))
+            return ::testing::AssertionFailure() << "DUT " << dut << " block " << device_block << " page " << p
+                                                 << " not blank";
+    return ::testing::AssertionSuccess();
+}
+
+inline bool HasLine(const sim::SimHost& host, const std::string& text)
+{
+    for (const std::string& line : host.EventLog())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Raised error of `f`, or a failure when it returns.
+inline sim::HostException Raised(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const sim::HostException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return sim::HostException(0, 0, "", "", false);
+}
+
+}  // namespace e2
