@@ -11,9 +11,7 @@
 // Block routines.
 NAND_PENDING int StdNand::EraseBlock(std::uint32_t, std::uint32_t*, std::uint32_t*) { PENDING_RAISE(); }
 NAND_PENDING int StdNand::ProgramBlock_Std(ImagePageInfo&, std::uint32_t, std::uint32_t*) { PENDING_RAISE(); }
-NAND_PENDING int StdNand::ProgramBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { PENDING_RAISE(); }
 NAND_PENDING int StdNand::VerifyBlock_Std(ImagePageInfo&, std::uint32_t, std::uint32_t*) { PENDING_RAISE(); }
-NAND_PENDING int StdNand::VerifyBlock_SM(ImagePageInfo&, std::uint32_t, std::uint32_t*) { PENDING_RAISE(); }
 
 // Program, verify, blank check, read, erase.
 NAND_PENDING int StdNand::Program(ImagePageInfo&) { PENDING_RAISE(); }

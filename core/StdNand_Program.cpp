@@ -38,7 +38,7 @@ int StdNand::Program(ImagePageInfo& window)
     if (UseStdPath())
         result = Program_Std(window);
     else
-        result = UnsupportedPath("Program");
+        result = ProgramAccelerated(window);
 
     if (result == 0 && m_otp_info_p) result = ProgramOTP(window);
     if (result == 0 && ResetDevice()) result = 6;
@@ -90,11 +90,4 @@ int StdNand::WalkLogicalBlocks(std::uint32_t first, std::uint32_t end, int map, 
         }
     }
     return 0;
-}
-
-int StdNand::UnsupportedPath(const char* operation)
-{
-    // The page-engine and streamed paths are not part of this build.
-    dbgprintf("StdNand::%s(): no standard path for this FPGA\n", operation);
-    Raise(552, __LINE__, "page engine path not available");
 }

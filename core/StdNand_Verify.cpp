@@ -12,7 +12,7 @@ int StdNand::Verify(ImagePageInfo& window)
     if (UseStdPath())
         result = Verify_Std(window);
     else
-        result = UnsupportedPath("Verify");
+        result = VerifyAccelerated(window);
     if (result == 0 && m_otp_info_p) result = VerifyOTP(window);
     if (result == 0 && ResetDevice()) result = 11;
     return result;
@@ -45,7 +45,7 @@ int StdNand::BlankCheck()
     if (UseStdPath())
         result = BlankCheck_Std();
     else
-        result = UnsupportedPath("BlankCheck");
+        result = BlankCheck_SM();
     if (result != 0) return result;
     if (m_otp_info_p) {
         result = BlankCheckOTP();

@@ -207,7 +207,11 @@ std::uint32_t PageEngineFpga::Read(hw::addr_t offset, unsigned bytes)
         }
         return RegisterRead(offset);
     }
-    if (offset == kGang && m_masks[0] != 0) Error("gang port read while the page engine owns the NAND bus");
+    if (offset == kGang && m_masks[0] != 0) {
+        // The engine holds the NAND lines: the CPU's read reaches no socket.
+        ModelClock().Advance(ModelTiming().access_ns);
+        return 0;
+    }
     return NandFpga::Read(offset, bytes);
 }
 
@@ -369,6 +373,8 @@ std::uint8_t PageEngineFpga::ReadAndCompare(std::uint8_t duts, const Address& ad
     Lockstep(ready, [](NandPart& p, int) { p.Command(0x00); });
     for (std::uint8_t expected : data)
         Lockstep(ready, [&](NandPart& p, int s) { counts[s] += BitCount(static_cast<std::uint8_t>(p.DataOut() ^ expected)); });
+    // The engine leaves the parts showing their status, as after a program.
+    Lockstep(ready, [](NandPart& p, int) { p.Command(0x70); });
     return timed_out;
 }
 

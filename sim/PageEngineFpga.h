@@ -17,8 +17,9 @@
 //   0x88 transfer (bits 0-15 word count, bit 29 second address set and
 //   buffer; on the speed-up build the bits 16-31 beside bit 29 are the second
 //   buffer's byte offset from B + 0x10000), 0x90 / 0x94 / 0x98 switch mask
-//   (nonzero data mask: the engine owns the NAND bus, and a CPU access of the
-//   gang port is a protocol error; zero: an engine start is one), 0xA0 pin
+//   (nonzero data mask: the engine owns the NAND bus: a CPU write of the
+//   gang port is a protocol error and a read reaches no socket; zero: an
+//   engine start is a protocol error), 0xA0 pin
 //   routing: registers that read back.
 // - 0x8C compare result (bit s: DUT s differed; bit s + 4: more bit errors
 //   than its count holds), 0xA4 bit errors (DUT s in bits 4s..4s+3, at most
@@ -37,7 +38,8 @@
 // enable low, present, powered) in lockstep with the same cycles as the
 // standard path: program 0x80, the address cycles (DUT s its own byte of
 // each address word), the data, 0x10, status polls until ready; compare
-// 0x00, address, 0x30, status polls, 0x00, the data read and compared.  The
+// 0x00, address, 0x30, status polls, 0x00, the data read and compared, 0x70
+// (the parts left showing their status, as after a program).  The
 // cycles cost Timing::nand_cycle_ns each and the parts' busy times, beside
 // the CPU: the status reads busy for a few polls and the clock moves to the
 // operation's end when a poll finds it done.

@@ -45,7 +45,6 @@ void SimHost::SetImage(std::vector<std::uint8_t> image)
     if (StreamController* stream = m_fpga.Stream()) {
         stream->SetImage(&m_image);
         m_ms_position = 0;
-        stream->HostFill(0);
     }
 }
 
@@ -290,8 +289,9 @@ int SimHost::BlockMapCommit()
 std::uint32_t SimHost::JobTypeGet() { return m_job_type; }
 
 // Commands: 1 the state and the current position; 3 seek to the given
-// position; 2 the stream's new position after a pass.  The service refills
-// the stream from the position it takes (a seek and a pass's end alike).
+// position; 2 the stream's new position after a pass.  Each command makes
+// the stream's initial fill from the position it leaves the stream at (the
+// FPGA's self tests may have overwritten the ring since the last pass).
 int SimHost::MassStorageCtrl(int command, std::uint64_t* state, std::uint64_t* position, std::uint64_t* extra)
 {
     StreamController* stream = m_fpga.Stream();
@@ -304,6 +304,7 @@ int SimHost::MassStorageCtrl(int command, std::uint64_t* state, std::uint64_t* p
         *state = m_ms_state;
         *position = m_ms_position;
         m_ms_calls.push_back({command, *position});
+        stream->HostFill(m_ms_position);
         return 1;
     case 2:
     case 3:

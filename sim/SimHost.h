@@ -51,7 +51,7 @@ public:
     void SetString(const std::string& name, const std::string& text) { m_strings[name] = text; }
     void RemoveSetting(const std::string& name);
     // The job's image; on an FPGA with a stream it is also the streamed
-    // image, positioned at 0 with the stream's initial fill made.
+    // image, positioned at 0.
     void SetImage(std::vector<std::uint8_t> image);
     const std::vector<std::uint8_t>& Image() const { return m_image; }
     // DUTs that take part in the job (bit i = DUT i); sets resource 6 bits 12-15.
