@@ -201,6 +201,26 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, std::uint32_t b, std::uint32_
 
 // ---------------------------------------------------------------- operations
 
+int StdNand::WalkBlocks_SM(std::uint32_t first, std::uint32_t end, int failure, int input, const BlockStep& step)
+{
+    FlashProgAPI* host = HostOf();
+    for (std::uint32_t b = first; b < end; ++b) {
+        if (!host->BlockMapGet(1, b)) continue;
+        if (host->SysEvtChk()) return 1;
+        std::uint32_t physical[4], die_relative[4], die_index[4];
+        BlockNumTranslate(b, physical, die_relative, die_index);
+        m_nandapi_p->SM_ResetSwitchMask();
+        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
+        if (input >= 0) m_nandapi_p->SM_SetSwitchMask(2, input);
+        for (std::uint32_t d = 0; d < DieCount(); ++d) {
+            if (CheckDieExist(static_cast<int>(d), die_index) && SwitchToDie(static_cast<int>(d), die_index) &&
+                step(b, die_relative, physical) != 0)
+                return failure;
+        }
+    }
+    return 0;
+}
+
 int StdNand::Program_SM(ImagePageInfo& window)
 {
     const std::uint32_t end = RangeEnd(window, m_bb_mgr_p->NumBlocksProgGet());
@@ -218,22 +238,11 @@ int StdNand::Program_SM(ImagePageInfo& window)
     m_nandapi_p->SM_SetInterleavedVerify(m_VerifyAfterProg);
     *m_compare_mask_p = m_DataCompMask;
 
-    for (std::uint32_t b = window.first_block; b < end && result == 0; ++b) {
-        if (!host->BlockMapGet(1, b)) continue;
-        if (host->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        std::uint32_t physical[4], die_relative[4], die_index[4];
-        BlockNumTranslate(b, physical, die_relative, die_index);
-        m_nandapi_p->SM_ResetSwitchMask();
-        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
-        for (std::uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-            if (CheckDieExist(static_cast<int>(d), die_index) && SwitchToDie(static_cast<int>(d), die_index) &&
-                ProgramBlock_SM(window, b, die_relative) != 0)
-                result = 6;
-        }
-    }
+    if (result == 0)
+        result = WalkBlocks_SM(window.first_block, end, 6, -1,
+                               [&](std::uint32_t b, std::uint32_t* die_relative, std::uint32_t*) {
+                                   return ProgramBlock_SM(window, b, die_relative);
+                               });
     m_nandapi_p->SM_ResetSwitchMask();
     if (result == 0) result = ProgStatusCheck();
     if (ResetDevice()) result = 6;
@@ -267,23 +276,11 @@ int StdNand::Verify_SM(ImagePageInfo& window)
     m_nandapi_p->SM_SetSwitchMask(2, 1);
     *m_compare_mask_p = m_DataCompMask;
 
-    for (std::uint32_t b = window.first_block; b < end && result == 0; ++b) {
-        if (!host->BlockMapGet(1, b)) continue;
-        if (host->SysEvtChk()) {
-            result = 1;
-            break;
-        }
-        std::uint32_t physical[4], die_relative[4], die_index[4];
-        BlockNumTranslate(b, physical, die_relative, die_index);
-        m_nandapi_p->SM_ResetSwitchMask();
-        SetChipECC(QueryExpOnChipECCState(static_cast<int>(b)));
-        m_nandapi_p->SM_SetSwitchMask(2, 1);
-        for (std::uint32_t d = 0; d < DieCount() && result == 0; ++d) {
-            if (CheckDieExist(static_cast<int>(d), die_index) && SwitchToDie(static_cast<int>(d), die_index) &&
-                VerifyBlock_SM(window, b, die_relative) != 0)
-                result = 11;
-        }
-    }
+    if (result == 0)
+        result = WalkBlocks_SM(window.first_block, end, 11, 1,
+                               [&](std::uint32_t b, std::uint32_t* die_relative, std::uint32_t*) {
+                                   return VerifyBlock_SM(window, b, die_relative);
+                               });
     m_nandapi_p->SM_ResetSwitchMask();
     if (ResetDevice()) result = 11;
     return result;
