@@ -233,6 +233,8 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
                     std::uint8_t* pseudo_pages[4] = {nullptr, nullptr, nullptr, nullptr};
                     m_bb_mgr_p->PageDataGet(b, p, pseudo_mode, pseudo_pages, pseudo);
                     DestroyPseudoImagePageInfo(pseudo, pseudo_pages);
+                    // The scheme may have built the pseudo pages in the buffers of the real ones.
+                    m_bb_mgr_p->PageDataGet(b, p, mode, data, window);
                 } else {
                     Raise(553, __LINE__, nullptr);
                 }
