@@ -156,6 +156,13 @@ std::uint32_t PageEngineFpga::ApplyStuck(hw::addr_t address, unsigned bytes, std
 
 std::uint8_t* PageEngineFpga::RamAt(hw::addr_t offset, std::uint32_t& left)
 {
+    // The page RAM of the build first: the self tests and transfers run there.
+    std::vector<std::uint8_t>& main = m_build == FpgaBuild::FluxDrive ? m_page_ram : m_buffer;
+    const hw::addr_t main_first = m_build == FpgaBuild::FluxDrive ? kPageRam : kRamFirst;
+    if (offset - main_first < main.size() && m_build != FpgaBuild::Standard) {
+        left = static_cast<std::uint32_t>(main.size() - (offset - main_first));
+        return &main[offset - main_first];
+    }
     auto region = [&](hw::addr_t first, std::vector<std::uint8_t>& ram) -> std::uint8_t* {
         if (offset < first || offset >= first + ram.size()) return nullptr;
         left = static_cast<std::uint32_t>(first + ram.size() - offset);

@@ -10,10 +10,15 @@ SimBus::~SimBus()
     if (hw::CurrentBus() == this) hw::SetBus(nullptr);
 }
 
-void SimBus::Map(hw::addr_t base, std::uint32_t size, BusDevice* device) { m_ranges[base] = {size, device}; }
+void SimBus::Map(hw::addr_t base, std::uint32_t size, BusDevice* device)
+{
+    m_ranges[base] = {size, device};
+    m_last = nullptr;
+}
 
 void SimBus::Unmap(BusDevice* device)
 {
+    m_last = nullptr;
     for (auto it = m_ranges.begin(); it != m_ranges.end();) {
         if (it->second.device == device)
             it = m_ranges.erase(it);
@@ -24,11 +29,19 @@ void SimBus::Unmap(BusDevice* device)
 
 BusDevice* SimBus::Find(hw::addr_t address, hw::addr_t& base)
 {
+    // Accesses come in runs on one device (a RAM test, a page transfer).
+    if (m_last && address - m_last_base < m_last_size) {
+        base = m_last_base;
+        return m_last;
+    }
     auto it = m_ranges.upper_bound(address);
     if (it == m_ranges.begin()) return nullptr;
     --it;
     if (address - it->first >= it->second.size) return nullptr;
     base = it->first;
+    m_last = it->second.device;
+    m_last_base = it->first;
+    m_last_size = it->second.size;
     return it->second.device;
 }
 

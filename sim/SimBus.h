@@ -44,6 +44,9 @@ private:
     BusDevice* Find(hw::addr_t address, hw::addr_t& base);
 
     std::map<hw::addr_t, Range> m_ranges;
+    BusDevice* m_last = nullptr;  // the range found last
+    hw::addr_t m_last_base = 0;
+    std::uint32_t m_last_size = 0;
     std::vector<std::string> m_errors;
     std::uint64_t m_accesses = 0;
 };

@@ -137,17 +137,20 @@ TEST(FluxDrive, HostErrorsOfTheStreamRaise)
         {"NotReady", [](StreamBench& t) { t.Host().SetMassStorageState(0); }, 552},
         {"LoadError", [](StreamBench& t) { t.bench.EngineFpga()->Stream()->FailNextLoad(0x1000); }, 553},
     };
+    StreamBench t(sim::FpgaBuild::FluxDrive, 1, 2);
+    t.Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StreamBench t(sim::FpgaBuild::FluxDrive, 1, 2);
-        t.Start();
         c.fault(t);
         ImagePageInfo w = t.StreamWindow(1, 1);
         sim::HostException e = RaisedBy([&] { t.Nand().Program(w); });
         EXPECT_EQ(e.code, c.code);
         EXPECT_FALSE(e.has_message);
-        t.bench.Destroy();
+        t.Host().RefuseSeeks(false);
+        t.Host().SetMassStorageState(1);
+        t.Nand().PowerUp();  // the next job starts afresh
     }
+    t.bench.Destroy();
 }
 
 // ---------------------------------------------------------------- results of a pass
@@ -250,14 +253,16 @@ TEST(FluxDrive, PerSocketPagesPassTheCompatibilityTestWithSevenImageBytesAtEachE
         std::uint32_t head, tail;
         bool compatible;
     };
-    for (const Case& c : {Case{7, 7, true}, Case{8, 0, false}, Case{0, 8, false}}) {
+    StreamBench t(sim::FpgaBuild::FluxDrive, kStreamScheme, 2);
+    StreamSetup().pages = StreamSchemeSetup::Pages::PerSocket;
+    StreamSetup().no_data = 2;
+    t.Start();
+    for (const Case& c : {Case{8, 0, false}, Case{0, 8, false}, Case{7, 7, true}}) {
         SCOPED_TRACE(std::to_string(c.head) + "/" + std::to_string(c.tail));
-        StreamBench t(sim::FpgaBuild::FluxDrive, kStreamScheme, 2);
-        StreamSetup().pages = StreamSchemeSetup::Pages::PerSocket;
         StreamSetup().keep_head = c.head;
         StreamSetup().keep_tail = c.tail;
-        StreamSetup().no_data = 2;
-        t.Start();
+        t.Nand().PowerUp();
+        ose::ConsoleClear();
         ImagePageInfo w = t.StreamWindow(0, 1);
         const std::size_t heap_before = t.Host().LiveAllocations();
         if (!c.compatible) {
@@ -265,7 +270,6 @@ TEST(FluxDrive, PerSocketPagesPassTheCompatibilityTestWithSevenImageBytesAtEachE
             EXPECT_EQ(e.code, 552u);
             EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
             EXPECT_EQ(t.Host().LiveAllocations(), heap_before) << "pseudo page kept";
-            t.bench.Destroy();
             continue;
         }
         EXPECT_EQ(t.Nand().Program(w), 0);
