@@ -112,7 +112,9 @@ public:
     virtual int ProgStatusCheck();                         // StdNand_Page.cpp
     virtual int GetProgResult(std::uint32_t block, std::uint32_t* blocks, std::uint32_t page);  // StdNand_Page.cpp
     using FlashAlg64::EraseBlock;
-    virtual int EraseBlock(std::uint32_t block, std::uint32_t* physical, std::uint32_t* die_blocks);  // StdNand_Block.cpp
+    // Erases logical block `block` (for messages and reports) at each DUT's
+    // die-relative block; `physical` only names them in the failure message.  0 or 10.
+    virtual int EraseBlock(std::uint32_t block, std::uint32_t* die_blocks, std::uint32_t* physical);  // StdNand_ReadErase.cpp
     virtual int ProgramBlock_Std(ImagePageInfo& info, std::uint32_t block, std::uint32_t* blocks);   // StdNand_Block.cpp
     virtual int ProgramBlock_SM(ImagePageInfo& info, std::uint32_t block, std::uint32_t* blocks);    // StdNand_Block.cpp
     virtual int VerifyBlock_Std(ImagePageInfo& info, std::uint32_t block, std::uint32_t* blocks);    // StdNand_Block.cpp
@@ -298,6 +300,9 @@ public:
     void SendReadID();
     // One identification byte compared with `expected`: the DUTs that differ.
     std::uint16_t ReadIDByte(std::uint16_t expected);
+    // 553 "Initialization failed" while Initialize has not built the hardware
+    // layer and the scheme (the power and identification steps need both).
+    void RequireInitialized(std::uint16_t line);
 
     // ---- Block routines (StdNand_Block.cpp) ----
     // Free pages of the image window ("Skip Free Pages", "Skip Last Free

@@ -82,6 +82,8 @@ int StdNand::Initialize()
     dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
     FlashProgAPI* api = m_flash_progapi_p;
     const DEVPARMS& d = *m_devparms_p;
+    // Without a host there is no heap and no hardware address to work with.
+    if (!api) Raise(552, __LINE__, "NandAPI initialize failed");
 
     if (!m_PrimaryBadBlockInfo_p)
         m_PrimaryBadBlockInfo_p = static_cast<std::uint8_t*>(
@@ -93,7 +95,7 @@ int StdNand::Initialize()
     KSAlgorithm::Initialize();
 
     if (!m_nandapi_p) m_nandapi_p = NANDHardwareAPI::CreateObj();
-    if (m_nandapi_p->Initialize(api, m_legacy_adapter) != 0)
+    if (!m_nandapi_p || m_nandapi_p->Initialize(api, m_legacy_adapter) != 0)
         Raise(552, __LINE__, "NandAPI initialize failed");
 
     std::uint32_t v = 0;

@@ -152,6 +152,7 @@ int StdNand::PreProgVeriBlocks()
     window.stream_offset = ~std::uint64_t{0};
 
     int result = 0;
+    m_ProgPending = false;  // the device was reset before the first-program duties
     for (int i = 0; result == 0 && i < m_bb_mgr_p->GetNumBlocksPreProg(); ++i) {
         std::uint32_t physical[4] = {0, 0, 0, 0};
         std::uint32_t j = m_bb_mgr_p->GetPreProgBlock(i, physical);

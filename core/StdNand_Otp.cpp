@@ -1,7 +1,5 @@
 // Passes over the OTP sectors of a device definition that has an OTP area:
 // entered by the vendor command sequence, left by the caller's device reset.
-#include <cstring>
-
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "NANDHardwareAPI.h"
@@ -136,10 +134,12 @@ int StdNand::OtpPass(OtpOp op, ImagePageInfo* window)
                 hw::Port16 port = m_nandapi_p->m_SINGLE_SKT_p;
                 for (std::uint32_t k = 0; k < units; ++k) {
                     std::uint16_t w = *port;
-                    if (bytes_per_unit == 1)
+                    if (bytes_per_unit == 1) {
                         data[k] = static_cast<std::uint8_t>(w);
-                    else
-                        std::memcpy(data + 2 * k, &w, 2);
+                    } else {
+                        data[2 * k] = static_cast<std::uint8_t>(w >> 8);
+                        data[2 * k + 1] = static_cast<std::uint8_t>(w);
+                    }
                 }
             } else if (op == OtpOp::Verify || op == OtpOp::BlankCheck) {
                 *m_compare_mask_p = m_DataCompMask;
@@ -147,10 +147,7 @@ int StdNand::OtpPass(OtpOp op, ImagePageInfo* window)
                 for (std::uint32_t k = 0; k < units; ++k) {
                     std::uint16_t expected = 0xFFFF;
                     if (op == OtpOp::Verify) {
-                        if (bytes_per_unit == 1)
-                            expected = data[k];
-                        else
-                            std::memcpy(&expected, data + 2 * k, 2);
+                        expected = PageWordAt(data, k);
                         *m_compare_data_p = expected;
                     }
                     std::uint16_t word = *m_nandapi_p->m_GANG_SKT_p;

@@ -17,6 +17,11 @@ constexpr std::uint32_t kAdapterWithout179 = 625;
 
 }  // namespace
 
+void StdNand::RequireInitialized(std::uint16_t line)
+{
+    if (!m_nandapi_p || !m_bb_mgr_p || !m_DieInfo_p) Raise(553, line, "Initialization failed");
+}
+
 int StdNand::PowerUp()
 {
     dbgprintf("StdNand::PowerUp\n");
@@ -39,9 +44,7 @@ int StdNand::PowerUp()
 void StdNand::SetUpPrePowerUp()
 {
     dbgprintf("StdNand::SetUpPrePowerUp\n");
-    // Everything below needs what Initialize built.
-    if (!m_nandapi_p || !m_bb_mgr_p)
-        Raise(553, __LINE__, "Initialization failed");
+    RequireInitialized(__LINE__);
     m_DisabledDuts = 0;
     m_PowerUpFlags = 0xFF;
     m_ChipECC = 0xF0;
@@ -116,6 +119,7 @@ void StdNand::SendReadID()
 int StdNand::IDCheck()
 {
     dbgprintf("StdNand::IDCheck()\n");
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     bool ok = true;
     const DEVPARMS& d = *m_devparms_p;
@@ -186,6 +190,7 @@ bool StdNand::IDCheckLoop(int count)
 int StdNand::PowerDown()
 {
     dbgprintf("StdNand::PowerDown()\n");
+    RequireInitialized(__LINE__);
     FlashProgAPI* api = m_flash_progapi_p;
     SwitchToDie(0, nullptr);
     ResetDevice();

@@ -55,9 +55,11 @@ int StdNand::Read(ImagePageInfo& window)
                 if (bytes_per_word == 1) {
                     for (std::uint32_t k = 0; k < words; ++k) out[k] = static_cast<std::uint8_t>(*port);
                 } else {
+                    // The bus word in the target's memory order, high byte first.
                     for (std::uint32_t k = 0; k < words; ++k) {
                         std::uint16_t w = *port;
-                        std::memcpy(out + 2 * k, &w, 2);
+                        out[2 * k] = static_cast<std::uint8_t>(w >> 8);
+                        out[2 * k + 1] = static_cast<std::uint8_t>(w);
                     }
                 }
             }

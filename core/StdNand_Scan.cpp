@@ -24,6 +24,14 @@ std::uint16_t MaskOfCode(std::uint16_t code)
     return 0;
 }
 
+// One read cycle of the gang port whose answer is not needed (a read of
+// the register, not just its address).
+void SkipWord(hw::Port16 gang)
+{
+    const std::uint16_t word = *gang;
+    static_cast<void>(word);
+}
+
 // "1, " for DUT 3 ... "4, " for DUT 0: the socket numbers the user sees.
 std::string ShownSockets(std::uint16_t mask)
 {
@@ -229,11 +237,12 @@ void StdNand::SendMarkAddress(const std::uint8_t column[2], const std::uint32_t 
             std::uint32_t row = physical[s] * m_PagesPerBlk + page;
             words[s] = c < column_cycles ? column[c] : static_cast<std::uint16_t>((row >> (8 * (c - column_cycles))) & 0xFF);
         }
+        auto send = [&] { m_nandapi_p->AddrWriteSet(words[0], words[1], words[2], words[3]); };
         if (m_devparms_p->flags_1 & 0x100) {
             cpu::InterruptGuard masked;
-            m_nandapi_p->AddrWriteSet(words[0], words[1], words[2], words[3]);
+            send();
         } else {
-            m_nandapi_p->AddrWriteSet(words[0], words[1], words[2], words[3]);
+            send();
         }
     }
 }
@@ -310,7 +319,7 @@ void StdNand::ScanTableStyle()
         if (!ScanReadSetup(block, physical, page, false)) break;
         for (std::uint32_t k = 0; k < m_FullPageWords; ++k) {
             m_nandapi_p->SetDataPins(0xFFFF, true);
-            (void)*m_nandapi_p->m_GANG_SKT_p;
+            SkipWord(m_nandapi_p->m_GANG_SKT_p);
             for (int s = 0; s < 4; ++s) pages[s][k] = *read_back[s];
         }
         if (m_bb_mgr_p->BB_TableAnalyzeResult(i, pages) == 0) break;
@@ -410,7 +419,7 @@ std::uint16_t StdNand::SpecialBBmarkCompare(const std::uint16_t* table)
 
     std::size_t i = 0;
     while (table[i] != 15 && !IsMarkCode(table[i])) {
-        (void)*gang;
+        SkipWord(gang);
         ++i;
     }
     std::uint16_t result = 0;
@@ -424,7 +433,7 @@ std::uint16_t StdNand::SpecialBBmarkCompare(const std::uint16_t* table)
         for (++i; table[i] != 15; ++i) {
             const std::uint16_t code = table[i];
             if (!IsMarkCode(code)) {
-                (void)*gang;
+                SkipWord(gang);
                 continue;
             }
             *m_compare_mask_p = MaskOfCode(code);

@@ -64,8 +64,10 @@ private:
 };
 
 // One register cell: reading it is one bus read, assigning it one bus write.
+// The read happens on conversion to T, so a discarded `*reg` reads nothing
+// (on the target it would): a read done only for its cycle stores the value.
 template <class T>
-class RegRef {
+class [[nodiscard]] RegRef {
     static_assert(std::is_integral<T>::value && sizeof(T) <= 4, "registers are 8, 16 or 32 bits");
 
 public:

@@ -25,6 +25,9 @@ public:
     // The image stream controller the host serves its streamed image
     // through (MassStorageCtrl); null on builds without one.
     virtual StreamController* Stream() { return nullptr; }
+    // The host paused (FlashProgAPI::Pause): time enough for the devices to
+    // finish what they are busy with.
+    virtual void HostPause(std::uint32_t /*value*/) {}
 };
 
 // A controller of plain registers: every address of its block reads back

@@ -55,6 +55,9 @@ NandFpga::NandFpga() : m_ram(kRamEnd - kRamFirst, 0), m_tick(new TickCounter(*th
     m_regs[kCompareData] = 0;
     m_regs[kCompareMask] = 0;
     m_regs[kScope] = 0;
+    for (int r : kResources) m_res_cell[static_cast<std::size_t>(r)] = &m_regs[ResOffset(r)];
+    m_compare_data_cell = &m_regs[kCompareData];
+    m_compare_mask_cell = &m_regs[kCompareMask];
     SetVersion(8, 0);
 }
 
@@ -90,6 +93,13 @@ void NandFpga::SetVersion(std::uint16_t version, std::uint8_t revision)
 
 void NandFpga::SetSocketPresent(int socket, bool present) { m_present[socket & 3] = present; }
 
+void NandFpga::InsertNewPart(int socket)
+{
+    auto& part = m_parts[socket & 3];
+    part.reset(new NandPart(m_clock, m_timing));
+    part->SetPowered(m_supply1_on);
+}
+
 void NandFpga::SetTracing(bool on)
 {
     for (auto& part : m_parts) part->SetTracing(on);
@@ -99,6 +109,8 @@ std::uint16_t NandFpga::DutStatus() const { return Res(6); }
 
 std::uint16_t NandFpga::Res(int index) const
 {
+    if (index >= 0 && index < static_cast<int>(m_res_cell.size()) && m_res_cell[static_cast<std::size_t>(index)])
+        return static_cast<std::uint16_t>(*m_res_cell[static_cast<std::size_t>(index)]);
     auto it = m_regs.find(ResOffset(index));
     return static_cast<std::uint16_t>(it->second);
 }
@@ -116,6 +128,11 @@ void NandFpga::HostSupplySet(int supply, std::uint16_t level)
     if (supply != 1) return;
     m_supply1_on = level != 0;
     for (auto& part : m_parts) part->SetPowered(m_supply1_on);
+}
+
+void NandFpga::HostPause(std::uint32_t)
+{
+    for (auto& part : m_parts) part->FinishBusy();
 }
 
 void NandFpga::HostPinSet(PIN_NAME_E pin, PIN_LEVEL_E level)
@@ -148,6 +165,10 @@ bool NandFpga::Lookup(hw::addr_t offset, Kind& kind) const
         kind = Kind::ReadOnly;
         return true;
     }
+    if (offset == kCompareData) {
+        kind = Kind::Register;
+        return true;
+    }
     kind = Kind::Register;
     return m_regs.count(offset) != 0;
 }
@@ -171,18 +192,28 @@ void NandFpga::NotifyChipEnable(std::uint32_t old_adx)
         if (((old_adx ^ adx) >> s) & 1) m_parts[s]->ChipEnable(!((adx >> s) & 1));
 }
 
+// The sockets that take part in a gang cycle: active in resource 6 and with
+// chip enable low.  Read once per cycle: this runs for every byte of a page.
+std::uint8_t NandFpga::CycleSockets() const
+{
+    const std::uint32_t active = (Res(6) >> 12) & 0xF;
+    if (!(Res(26) & 0x0100)) return static_cast<std::uint8_t>(m_host_ce_low ? active : 0);
+    return static_cast<std::uint8_t>(active & ~*m_res_cell[4] & 0xF);
+}
+
 void NandFpga::GangWrite(std::uint16_t value)
 {
-    if (m_regs[ResOffset(8)] & 0x40) return;  // data pins only
-    const std::uint32_t adx = m_regs[ResOffset(4)];
+    if (*m_res_cell[8] & 0x40) return;  // data pins only
+    const std::uint32_t adx = *m_res_cell[4];
     const bool cle = adx & 0x10, ale = adx & 0x20;
     if (cle && ale) {
         Error("gang write 0x%X with CLE and ALE both set", static_cast<unsigned>(value));
         return;
     }
     const bool own_words = Res(7) == 0xFFFF;
+    const std::uint8_t sockets = CycleSockets();
     for (int s = 0; s < kSockets; ++s) {
-        if (!TakesPart(s) || !m_present[s] || !m_parts[s]->Powered()) continue;
+        if (!((sockets >> s) & 1) || !m_present[s] || !m_parts[s]->Powered()) continue;
         const std::uint8_t byte = static_cast<std::uint8_t>(own_words ? Res(s) : value);
         if (cle)
             m_parts[s]->Command(byte);
@@ -195,20 +226,22 @@ void NandFpga::GangWrite(std::uint16_t value)
 
 std::uint16_t NandFpga::GangRead()
 {
-    if (m_regs[ResOffset(8)] & 0x40) return 0;  // data pins only
-    if (m_regs[ResOffset(4)] & 0x30) {
+    if (*m_res_cell[8] & 0x40) return 0;  // data pins only
+    if (*m_res_cell[4] & 0x30) {
         Error("gang read with CLE or ALE set");
         return 0;
     }
-    const std::uint16_t mask = static_cast<std::uint16_t>(m_regs[kCompareMask]);
+    const std::uint16_t mask = static_cast<std::uint16_t>(*m_compare_mask_cell);
+    const std::uint16_t compare = static_cast<std::uint16_t>(*m_compare_data_cell);
     const bool own_words = Res(26) & 0x0008;
+    const std::uint8_t sockets = CycleSockets();
     std::uint16_t answer = 0;
     for (int s = 0; s < kSockets; ++s) {
-        if (!TakesPart(s)) continue;
+        if (!((sockets >> s) & 1)) continue;
         const bool answers = m_present[s] && m_parts[s]->Powered();
         const std::uint16_t word = answers ? m_parts[s]->DataOut() : 0x00FF;
-        m_regs[ResOffset(13 + s)] = word;
-        const std::uint16_t expected = own_words ? Res(s) : static_cast<std::uint16_t>(m_regs[kCompareData]);
+        *m_res_cell[static_cast<std::size_t>(13 + s)] = word;
+        const std::uint16_t expected = own_words ? Res(s) : compare;
         if ((word ^ expected) & static_cast<std::uint16_t>(~mask)) answer = static_cast<std::uint16_t>(answer | (1u << s));
     }
     return answer;
@@ -270,8 +303,9 @@ void NandFpga::Write(hw::addr_t offset, unsigned bytes, std::uint32_t value)
             m_ram[offset - kRamFirst + i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
         return;
     case Kind::Register: {
-        const std::uint32_t old = m_regs[offset];
-        m_regs[offset] = value;
+        std::uint32_t& cell = offset == kCompareData ? *m_compare_data_cell : m_regs[offset];
+        const std::uint32_t old = cell;
+        cell = value;
         if (offset == ResOffset(4)) NotifyChipEnable(old);
         if (offset == ResOffset(26) && ((old ^ value) & 0x0100)) {
             // Chip enable changes hands between the host's pin and the pin register.

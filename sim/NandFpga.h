@@ -57,6 +57,8 @@ public:
     void Attach(SimBus& bus) override;
     void HostSupplySet(int supply, std::uint16_t level) override;
     void HostPinSet(PIN_NAME_E pin, PIN_LEVEL_E level) override;
+    // Every part ends its busy period (unless a fault holds it).
+    void HostPause(std::uint32_t value) override;
 
     // ---- Configuration ----
     // The version word of resource 12 (default version 8, revision 0).
@@ -65,6 +67,9 @@ public:
     void SetSocketPresent(int socket, bool present);
     bool SocketPresent(int socket) const { return m_present[socket & 3]; }
     NandPart& Part(int socket) { return *m_parts[socket & 3]; }
+    // Puts a new part into the socket (the next device of a job that runs
+    // several device sets): blank, no faults, powered as supply 1 is.
+    void InsertNewPart(int socket);
     const NandPart& Part(int socket) const { return *m_parts[socket & 3]; }
     Clock& ModelClock() { return m_clock; }
     Timing& ModelTiming() { return m_timing; }
@@ -87,6 +92,8 @@ protected:
     void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Socket s is active with chip enable low (present and powered are asked apart).
     bool TakesPart(int s) const;
+    // The sockets that take a cycle: active with chip enable low.
+    std::uint8_t CycleSockets() const;
     std::uint16_t Res(int index) const;
 
 private:
@@ -105,6 +112,11 @@ private:
     std::array<std::unique_ptr<NandPart>, kSockets> m_parts;
     std::array<bool, kSockets> m_present{{true, true, true, true}};
     std::map<hw::addr_t, std::uint32_t> m_regs;  // defined registers, by offset
+    // Cells of m_regs that every gang cycle reads (a map's elements stay put):
+    // resources by index, and the compare registers.
+    std::array<std::uint32_t*, 27> m_res_cell{};
+    std::uint32_t* m_compare_data_cell = nullptr;
+    std::uint32_t* m_compare_mask_cell = nullptr;
     std::vector<std::uint8_t> m_ram;             // B + 0x10000 ... 0x1FFFF
     std::unique_ptr<TickCounter> m_tick;
     bool m_host_ce_low = false;

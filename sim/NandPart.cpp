@@ -112,6 +112,14 @@ void NandPart::StartBusy(BusyOp op, std::uint32_t ns)
     m_ready_at = m_clock.NowNs() + ns;
 }
 
+void NandPart::FinishBusy()
+{
+    if (!m_busy || m_busy_from_fault) return;
+    m_busy = false;
+    m_busy_left = 0;
+    m_clock.AdvanceTo(m_ready_at);
+}
+
 std::uint8_t NandPart::Status()
 {
     const std::uint8_t protect = m_write_protect ? 0x00 : 0x80;

@@ -71,6 +71,9 @@ public:
     // Power follows supply 1; switching off ends any operation.
     void SetPowered(bool on);
     bool Powered() const { return m_powered; }
+    // The host waited long enough for the operation in progress: a normal
+    // busy period ends now (one a fault lengthens does not).
+    void FinishBusy();
     // Write protect follows host pin 12 (low = protected).
     void SetWriteProtect(bool on) { m_write_protect = on; }
     bool WriteProtected() const { return m_write_protect; }

@@ -122,7 +122,12 @@ int SimHost::PinModeSet(PIN_NAME_E pin, int kind, PIN_LEVEL_E idle)
 }
 
 int SimHost::Wait(std::uint32_t value) { Log("Wait(%u)", static_cast<unsigned>(value)); return 0; }
-int SimHost::Pause(std::uint32_t value) { Log("Pause(%u)", static_cast<unsigned>(value)); return 0; }
+int SimHost::Pause(std::uint32_t value)
+{
+    Log("Pause(%u)", static_cast<unsigned>(value));
+    m_fpga.HostPause(value);
+    return 0;
+}
 
 hw::Address SimHost::DevBaseAddrGet() { return hw::Address(FpgaMap::kBase); }
 hw::Port16 SimHost::GangSktBaseAddrGet() { return hw::Port16(FpgaMap::kGangPort); }

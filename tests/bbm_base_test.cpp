@@ -48,7 +48,9 @@ protected:
 TEST_F(SchemeBase, ReportsBeforeInitializeRaise32)
 {
     EXPECT_EQ(scheme->NumWordsProgPerPageGet(0, 0), 2048u);
-    for (auto call : {+[](BadBlockMgr* s) { s->ReportBadBlock(1, 5); }, +[](BadBlockMgr* s) { s->NewDevicesNotify(); }}) {
+    void (*calls[])(BadBlockMgr*) = {[](BadBlockMgr* s) { s->ReportBadBlock(1, 5); },
+                                     [](BadBlockMgr* s) { s->NewDevicesNotify(); }};
+    for (auto call : calls) {
         sim::HostException e = Raised([&] { call(scheme); });
         EXPECT_EQ(e.code, 32u);
         EXPECT_EQ(e.message, "not intialized");

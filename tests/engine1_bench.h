@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,13 +61,18 @@ struct EngineBench {
 // An engine on a device of `blocks` blocks (the same part otherwise), created
 // in the pool above the module's own and driven directly.
 struct SmallEngine {
-    SmallEngine(SimBench& b, std::uint32_t blocks, std::uint32_t flags_3 = 0) : bench(b)
+    SmallEngine(SimBench& b, std::uint32_t blocks, std::uint32_t flags_3 = 0,
+                const std::function<void(DEVPARMS&)>& adjust = nullptr,
+                const std::function<void(StdNandParamsPins&)>& adjust_params = nullptr)
+        : bench(b)
     {
         parms = DevParms;
         parms.flags_3 = flags_3;
+        if (adjust) adjust(parms);
         params = NandParams;
         params.dev_blocks = blocks;
         params.image_blocks = blocks;
+        if (adjust_params) adjust_params(params);
         nand = StdNand::CreateObj(&parms, &DevPins, &DevSectors, &params, 0, 0, 0, 0, 0, false);
         nand->ProgApiPtrSet(&bench.Host());
     }

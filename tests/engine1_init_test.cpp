@@ -235,4 +235,73 @@ TEST(Initialize, ASecondRunKeepsTheObjectsAndTakesTheSettingsAgain)
     EXPECT_FALSE(b.Logged(kFdWarning));
 }
 
+struct DeviceFlagCase {
+    const char* name;
+    std::function<void(DEVPARMS&)> adjust;
+    std::vector<std::string> printed;
+    const char* error;  // null: Initialize succeeds
+    std::function<void(StdNand&)> check;
+};
+
+class InitializeDeviceFlags : public ::testing::TestWithParam<DeviceFlagCase> {};
+
+TEST_P(InitializeDeviceFlags, FollowTheDeviceRecord)
+{
+    const DeviceFlagCase& c = GetParam();
+    EngineBench b;
+    b.Host().SetValue("Bad block handling type", 0);
+    engine1_test::SmallEngine n(b.bench, 16, 0, c.adjust);
+    sim::HostException e = RaisedBy([&] { n->Initialize(); });
+    if (c.error) {
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, c.error);
+        return;
+    }
+    EXPECT_EQ(e.code, 0u) << e.what();
+    const std::string console = ose::ConsoleText();
+    for (const std::string& line : c.printed) EXPECT_NE(console.find(line), std::string::npos) << line;
+    if (c.check) c.check(*n.nand);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InitializeDeviceFlags,
+    ::testing::Values(
+        DeviceFlagCase{"ReadyBitFromTheRecord", [](DEVPARMS& d) { d.flags_1 |= 0x800000u | (5u << 20); },
+                       {"Ready Bit status is 0x20\n"}, nullptr, [](StdNand& n) { EXPECT_EQ(n.m_ReadyBit, 0x20); }},
+        DeviceFlagCase{"BusyPollDelay", [](DEVPARMS& d) { d.flags_2 |= 2u << 8; }, {"m_uSdelayBusyPoll = #150(uS)\n"},
+                       nullptr, [](StdNand& n) { EXPECT_EQ(n.m_uSdelayBusyPoll, 150u); }},
+        DeviceFlagCase{"DieRelativeBlocksAndStandardPath", [](DEVPARMS& d) { d.flags_3 |= 0x1004u; },
+                       {"SUBTRACT_STARTBLK for die block translate = true\n", "Force HXII to use std mode\n"}, nullptr,
+                       nullptr},
+        DeviceFlagCase{"SeveralDiesWithoutDieRecords", [](DEVPARMS& d) { d.flags_3 |= 0x100u; }, {},
+                       "Error: No die info while die numbers > 1", nullptr}),
+    [](const ::testing::TestParamInfo<DeviceFlagCase>& i) { return std::string(i.param.name); });
+
+TEST(Initialize, A16BitSmallPageDeviceRebuildsTheDefaultMarkTable)
+{
+    std::vector<std::uint16_t> saved(default_BBmark_16bitsmallpage, default_BBmark_16bitsmallpage + 33);
+    EXPECT_EQ(saved[0], 2);
+    EXPECT_EQ(saved[6], 15);
+    {
+        EngineBench b;
+        b.Host().SetValue("Bad block handling type", 0);
+        b.Host().SetValue("BB: mark position", 3);
+        b.Host().SetValue("BB: mark mask", 0xFF00);
+        engine1_test::SmallEngine n(
+            b.bench, 16, 0, [](DEVPARMS& d) { d.data_width = 16; },
+            [](StdNandParamsPins& p) {
+                p.page_size = 256;
+                p.spare_size = 8;
+            });
+        n->Initialize();
+        EXPECT_EQ(n->m_BBMarkCompMask, 0xFF00);
+        std::vector<std::uint16_t> expected(33, 0);
+        expected[3] = 4;  // the OR code of the low byte
+        expected[32] = 15;
+        EXPECT_EQ(std::vector<std::uint16_t>(default_BBmark_16bitsmallpage, default_BBmark_16bitsmallpage + 33),
+                  expected);
+    }
+    std::copy(saved.begin(), saved.end(), default_BBmark_16bitsmallpage);
+}
+
 }  // namespace

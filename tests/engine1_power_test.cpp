@@ -249,6 +249,7 @@ TEST_P(PowerDownMarks, FailsTheSocketWhoseMarkChangedUnlessTheCheckIsOff)
     b.bench.PlantBadBlock(3, 2);
     b.Nand().Initialize();
     b.Nand().PowerUp();
+    EXPECT_EQ(b.Nand().m_ScanTimeTable_p, nullptr);  // the scheme has nothing to mark
     b.bench.WriteSpare(1, 40, 0, 0, {0x00});
     SchemeSetup().calls.clear();
     EXPECT_EQ(b.Nand().PowerDown(), 0);
@@ -265,5 +266,31 @@ INSTANTIATE_TEST_SUITE_P(Rows, PowerDownMarks,
                          ::testing::Values(MarkChange{"Checked", 1, {{Op::DEV_OP_READ, 0x2, 0, 0}}},
                                            MarkChange{"NotChecked", 0, {}}),
                          [](const ::testing::TestParamInfo<MarkChange>& i) { return std::string(i.param.name); });
+
+TEST(PowerUp, WithTheDeviceFlagSupplyThreeGoesOnFirst)
+{
+    EngineBench b;
+    b.Host().SetValue("Bad block handling type", 0);
+    engine1_test::SmallEngine n(b.bench, 16, 0x80000000u);
+    n->Initialize();
+    const std::size_t at = b.PowerLog().size();
+    n->PowerUp();
+    std::vector<std::string> supplies;
+    for (const std::string& e : Since(b.PowerLog(), at))
+        if (e.rfind("Supply", 0) == 0) supplies.push_back(e);
+    EXPECT_EQ(supplies, (std::vector<std::string>{"Supply3Set(300,0)", "Supply1Set(330,0)", "Supply2Set(800,1)"}));
+}
+
+TEST(PowerUp, PowerAndIdentificationBeforeInitializeRaiseInsteadOfCrashing)
+{
+    EngineBench b;
+    for (const auto& call : std::vector<std::function<void()>>{[&] { b.Nand().PowerUp(); },
+                                                                [&] { b.Nand().IDCheck(); },
+                                                                [&] { b.Nand().PowerDown(); }}) {
+        sim::HostException e = RaisedBy(call);
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "Initialization failed");
+    }
+}
 
 }  // namespace

@@ -26,10 +26,7 @@ struct JobResults {
 // check is left to the job tests: these pin what the faults change).
 JobResults RunJob(SimBench& bench, std::vector<std::uint8_t>& image, const std::function<void()>& before_program = {})
 {
-    Configure(bench, kSkip, kImageBlocks);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     JobResults r;
     r.erase = nand->Erase();
     if (before_program) before_program();
@@ -126,28 +123,35 @@ struct FlipCase {
 
 class VerifyBitErrors : public ::testing::TestWithParam<FlipCase> {};
 
+// The image is put on the parts directly, with bits of one stored byte of
+// DUT 1 inverted; only the verify runs.
 TEST_P(VerifyBitErrors, FailOnlyBeyondTheAllowanceOfOnePage)
 {
     const FlipCase c = GetParam();
     SimBench bench;
+    Configure(bench, kSkip, 1);
     bench.Host().SetValue("Error bits allowed in one page", c.allowed);
-    std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 8);
-    bench.Faults(1).FlipStoredBits(1, 7, 100, c.flips);
-    JobResults r = RunJob(bench, image);
+    std::vector<std::uint8_t> image = MakeImage(1, 8);
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t p = 0; p < kPages; ++p) bench.WriteBytes(s, 0, p, 0, ImagePage(image, 0, p));
+    bench.WriteBytes(1, 0, 7, 100, {static_cast<std::uint8_t>(image[7 * kPageBytes + 100] ^ c.flips)});
 
-    EXPECT_EQ(r.program, 0);
-    EXPECT_EQ(r.verify, 0);
+    StdNand* nand = bench.Nand();
+    nand->Initialize();
+    nand->PowerUp();
+    ImagePageInfo w = Window(image, 0, 1);
+    EXPECT_EQ(nand->Verify(w), 0);
     if (c.fails) {
         ASSERT_EQ(bench.Host().FailReports().size(), 1u);
         const sim::FailReport& f = bench.Host().FailReports()[0];
         EXPECT_EQ(f.op, Op::DEV_OP_VERIFY);
         EXPECT_EQ(f.dut_mask, 0x2);
-        EXPECT_EQ(f.address, (1u << 12) | 7);
+        EXPECT_EQ(f.address, 7u);
         EXPECT_EQ(bench.Host().FailedDuts(), 0x2);
     } else {
         EXPECT_TRUE(bench.Host().FailReports().empty());
     }
-    for (int s : {0, 2, 3}) ExpectImageOn(bench, s, image);
+    nand->PowerDown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Allowance, VerifyBitErrors,
@@ -167,6 +171,7 @@ TEST(StopRequest, EndsProgramWith1AndLeavesTheRestErased)
     });
     EXPECT_EQ(r.program, 1);
     EXPECT_EQ(r.verify, 1);
+    EXPECT_FALSE(bench.Nand()->m_PowerUpFlags & 1) << "the first-program duties are done";
     EXPECT_TRUE(host.FailReports().empty());
     for (int s = 0; s < 4; ++s) {
         EXPECT_TRUE(BlockHolds(bench, s, 0, image, 0));
@@ -179,10 +184,7 @@ TEST(ImageMarkCheck, AnImageWithAMarkInAMarkPageIsRefused)
     SimBench bench;
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 10);
     image[1 * kBlockBytes + 1 * kPageBytes + kMarkColumn] = 0x00;  // block 1, page 1
-    Configure(bench, kSkip, kImageBlocks);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     ImagePageInfo w = Window(image, 0, kImageBlocks);
     sim::HostException e = Raised([&] { nand->Program(w); });
     EXPECT_EQ(e.code, 553u);
@@ -206,4 +208,46 @@ TEST(ImageMarkCheck, TheSameImageProgramsWithTheCheckSwitchedOff)
     EXPECT_EQ(r.verify, 0);
     EXPECT_TRUE(bench.Host().FailReports().empty());
     for (int s = 0; s < 4; ++s) ExpectImageOn(bench, s, image);
+}
+
+TEST(ProgramFaults, AResetThatNeverEndsBeforeProgrammingEndsWith6AndKeepsTheFirstProgramDuties)
+{
+    SimBench bench;
+    std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 16);
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
+    for (int s = 0; s < 4; ++s) bench.Faults(s).StickBusy(sim::FaultInjector::kForever, sim::BusyOp::Reset);
+    ImagePageInfo w = Window(image, 0, kImageBlocks);
+    EXPECT_EQ(nand->Program(w), 6);
+    EXPECT_TRUE(nand->m_PowerUpFlags & 1) << "the next Program runs the first-program duties again";
+    for (int s = 0; s < 4; ++s) EXPECT_FALSE(bench.Part(s).PageStored(0, 0));
+}
+
+TEST(VerifyFaults, AMismatchOnEverySocketEndsVerifyWith11)
+{
+    SimBench bench;
+    Configure(bench, kSkip, 1);
+    std::vector<std::uint8_t> image = MakeImage(1, 17);
+    for (int s = 0; s < 4; ++s) bench.WriteBytes(s, 0, 0, 0, {static_cast<std::uint8_t>(~image[0])});
+    StdNand* nand = bench.Nand();
+    nand->Initialize();
+    nand->PowerUp();
+    ImagePageInfo w = Window(image, 0, 1);
+    EXPECT_EQ(nand->Verify(w), 11);
+    ASSERT_EQ(bench.Host().FailReports().size(), 1u);
+    EXPECT_EQ(bench.Host().FailReports()[0].op, Op::DEV_OP_VERIFY);
+    EXPECT_EQ(bench.Host().FailReports()[0].dut_mask, 0xF);
+    EXPECT_EQ(bench.Host().FailReports()[0].address, 0u);
+}
+
+TEST(ReadFaults, AReadThatNeverEndsOnEverySocketEndsReadWith12)
+{
+    SimBench bench;
+    StdNand* nand = StartJob(bench, kSkip, 1);
+    for (int s = 0; s < 4; ++s) bench.Faults(s).StickBusy(sim::FaultInjector::kForever, sim::BusyOp::Read);
+    std::vector<std::uint8_t> back(kBlockBytes, 0x00);
+    ImagePageInfo w = Window(back, 0, 1);
+    EXPECT_EQ(nand->Read(w), 12);
+    ASSERT_FALSE(bench.Host().FailReports().empty());
+    EXPECT_EQ(bench.Host().FailReports()[0].op, Op::DEV_OP_READ);
+    EXPECT_EQ(bench.Host().FailReports()[0].address, 0u);
 }

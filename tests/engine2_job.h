@@ -81,6 +81,16 @@ inline void Configure(SimBench& bench, std::uint32_t id, std::uint32_t selected)
     host.SetMapRange(0, 0, selected, true);
 }
 
+// Configure, Initialize and PowerUp: the engine ready for its data operations.
+inline StdNand* StartJob(SimBench& bench, std::uint32_t id, std::uint32_t selected)
+{
+    Configure(bench, id, selected);
+    StdNand* nand = bench.Nand();
+    nand->Initialize();
+    nand->PowerUp();
+    return nand;
+}
+
 // Gives every socket a fresh part: all stored pages blank, no faults.
 inline void InsertNewParts(SimBench& bench)
 {

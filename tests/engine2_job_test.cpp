@@ -163,10 +163,7 @@ TEST(ReadJob, ReadsTheImageBackThroughEachSocketsTranslation)
 TEST(ReadJob, ReadIsCutAtTheSchemesReadableBlocks)
 {
     SimBench bench;
-    Configure(bench, kSkip, kImageBlocks);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     // Skip reads 1004 logical blocks: a window reaching beyond gets its last block untouched.
     std::vector<std::uint8_t> back(2 * static_cast<std::size_t>(kBlockBytes), 0x5A);
     ImagePageInfo w = Window(back, 1003, 2);

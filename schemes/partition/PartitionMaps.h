@@ -1,0 +1,110 @@
+// Pieces every partition scheme shares: the partition settings, their
+// checks, the per-socket block maps and the selection of the blocks that
+// carry no partition data.
+//
+// A partition is a range of device blocks [Start, End] (End inclusive)
+// whose first Length blocks hold image data; the image is device-sized, so
+// the data of a partition are image blocks Start .. Start + Length - 1.  On
+// each socket the partition's logical blocks land, in order, on its good
+// blocks; the blocks past the data absorb the partition's bad blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "BadBlockMgr.h"
+
+namespace partition {
+
+constexpr std::uint32_t kUnused = 0xFFFFFFFF;    // a Start of this value: partition not used
+constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;  // a map entry with no physical block
+
+// Setting families.  QMP keys give blocks ("QMP Partition N Start" / " End" /
+// " Length", N = 1..16); SMP keys give page numbers ("SMP Partition N ...",
+// N = 1..28, with "SMP Partition Number").
+enum KeyFamily { kQmpKeys, kSmpKeys };
+enum KeyKind { kStartKey, kEndKey, kLengthKey };
+constexpr unsigned kQmpKeyCount = 16;
+constexpr unsigned kSmpKeyCount = 28;
+
+// The key text of partition `number` (counted from 1); static storage.
+const char* PartitionKey(KeyFamily family, KeyKind kind, unsigned number);
+
+extern const char* const kSmpPartitionNumberKey;  // "SMP Partition Number"
+
+// A scheme's partition arrays, as the shared code sees them.
+struct Partitions {
+    std::uint32_t count;           // partitions described by the arrays
+    std::uint32_t* start;          // first device block; kUnused = not used
+    std::uint32_t* end;            // last device block, inclusive
+    std::uint32_t* length;         // data blocks
+    std::uint32_t* size;           // End - Start + 1
+    std::uint32_t* bad_blocks;     // [socket * bad_stride + j]: listed bad blocks in [Start, End]
+    std::uint32_t bad_stride;
+    bool Used(std::uint32_t j) const { return start[j] != kUnused; }
+};
+
+// Reads Start, End and Length of partitions 1 .. p.count (all mandatory:
+// 553 "Missing parameter: %s") and sets Size.  SMP values are page numbers:
+// Start and End become blocks (quotients), Length the blocks that hold its
+// pages (rounded up).  An End at or beyond the device raises 553 "Partition
+// End Address exceeds device size." at once; QMP lets an End of 0xFFFFFFFF
+// through (an unused partition).
+void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, const char* file);
+
+// Refuses settings of used partitions that would index outside the device
+// or the arrays: an End beyond the device (a used QMP partition with End
+// 0xFFFFFFFF) with the End text above; with 553 "Invalid setting for
+// "<key>"", a Start past its End and (unless `first_length_free`, for a
+// scheme that sets the first partition's Length itself) a Length larger
+// than its partition.
+void CheckPartitionSizes(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, bool first_length_free,
+                         const char* file);
+
+// QMP only: a used partition whose data would start before the previous
+// partition's data end (a negative reserve: out of order, overlapping, or
+// after an unused partition) raises 553 naming its Start key.
+void CheckQmpOrder(BadBlockMgr& mgr, const Partitions& p, const char* file);
+
+// QMP program selection: takes every image block that carries no partition
+// data out of map 1, from the last partition down, committing after each;
+// records each partition's reserve.
+void DeselectQmpReserves(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* reserve);
+
+// A range of blocks mapped two at a time (both ends inclusive, an even
+// number of blocks); it takes effect only in a partition that holds it whole.
+struct PairedRange {
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+// The socket maps, rebuilt at each power-up from the sockets' bad-block
+// lists (ascending).  For each socket and used partition: counts the listed
+// bad blocks in [Start, End]; when they exceed Size - Length, posts
+// `short_fmt` (partition index from 0, socket number) and reports the socket
+// failed (DEV_OP_READ, address 0, data 1; the answer is not used); then maps
+// logical Start .. End onto the partition's good blocks.  A logical block
+// whose place would lie past End stays kUnmapped.  With a paired range held
+// by the partition, a data block pushed past End by skipped pairs fails the
+// socket the same way.
+void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
+               const char* file, const PairedRange* pairs = nullptr);
+
+// Host-heap maps of m_dev_blocks entries each, filled with kUnmapped; a null
+// answer raises 553.  Existing maps are kept.
+void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file);
+void FreeMaps(BadBlockMgr& mgr, std::uint32_t* maps[4]);
+
+// phys[i] = maps[i][logical]; 40 (no message) for a block beyond the maps.
+void TranslateByMaps(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32_t logical, std::uint32_t phys[4],
+                     const char* file);
+
+// The special mark table of the partition family: `entries` codes from the
+// host heap, the mark at spare position 0 (and 5 on 512-byte pages), plus
+// "Bad Block Marker Offset" while "Special BB Mark Valid" is nonzero, its
+// byte lane by "Bad Block Mark Masks" on a 16-bit bus.
+std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file);
+
+// Raises 553 "Invalid setting for "<name>"".
+[[noreturn]] void RaiseInvalidSetting(BadBlockMgr& mgr, const char* name, std::uint16_t line, const char* file);
+
+}  // namespace partition

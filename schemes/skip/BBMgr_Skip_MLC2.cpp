@@ -1,0 +1,18 @@
+// "Skip bad blocks MLC2": "Skip Bad Blocks" that leaves pages 4 to 9, 126 and 127
+// of logical block 0 without data.
+#include "MlcPageSkip.h"
+#include "ose.h"
+
+namespace {
+const BBMgr_MlcPageSkip::SkippedPages kSkipped = {
+    kMlc2SkippedPages, sizeof kMlc2SkippedPages / sizeof kMlc2SkippedPages[0], "BBMgr_Skip_MLC2"};
+}  // namespace
+
+class BBMgr_Skip_MLC2 : public BBMgr_WithLayout<BBMgr_MlcPageSkip, kSkipped> {
+public:
+    using BBMgr_WithLayout::BBMgr_WithLayout;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_MLC2>(params); }
+    ~BBMgr_Skip_MLC2() override { dbgprintf("BBMgr_Skip_MLC2: dtor\n"); }
+};
+
+BB_SCHEME_REGISTER(BBMgr_Skip_MLC2::Construct, "Skip bad blocks MLC2", 138);

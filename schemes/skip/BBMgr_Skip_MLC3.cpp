@@ -1,0 +1,55 @@
+// "Skip bad blocks MLC3": "Skip Bad Blocks" that, while the host runs
+// operation 3, leaves every page whose image data are blank (all 0xFF)
+// without data.
+#include <cstring>
+
+#include "SkipRules.h"
+#include "ose.h"
+
+namespace {
+const char kFile[] = "BBMgr_Skip_MLC3";
+constexpr int kBlankSkipOperation = 3;
+}  // namespace
+
+class BBMgr_Skip_MLC3 : public BBMgr_DirectSkip {
+public:
+    BBMgr_Skip_MLC3(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
+                    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+                    FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
+                    std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
+                    std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
+        : BBMgr_DirectSkip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
+                          dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
+                          bb_mark_offset, kFile),
+          m_pBlankPage(new std::uint8_t[BlankBytes()])
+    {
+        std::memset(m_pBlankPage, 0xFF, BlankBytes());
+    }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_MLC3>(params); }
+
+    void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                     ImagePageInfo& window) override
+    {
+        BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        mode = DATA_MODE_COMMON;
+        const int* operation = m_flashapi_p->CurrentOpGet();
+        if (!operation || *operation != kBlankSkipOperation) return;
+        if (std::memcmp(data[0], m_pBlankPage, BlankBytes()) != 0) return;
+        DropPageData(data);
+        dbgprintf("Page Skip on Blk = %u, Page = %u\n", static_cast<unsigned>(block), static_cast<unsigned>(page));
+    }
+    ~BBMgr_Skip_MLC3() override
+    {
+        dbgprintf("BBMgr_Skip_MLC3: dtor\n");
+        delete[] m_pBlankPage;
+        m_pBlankPage = nullptr;
+    }
+
+private:
+    // Main plus spare words taken as bytes: the part of each page compared.
+    std::uint32_t BlankBytes() const { return m_page_size + m_spare_size; }
+
+    std::uint8_t* m_pBlankPage;  // the blank template, run-time heap
+};
+
+BB_SCHEME_REGISTER(BBMgr_Skip_MLC3::Construct, "Skip bad blocks MLC3", 139);

@@ -1,0 +1,18 @@
+// "Skip bad blocks MLC5": "Skip Bad Blocks" that leaves the pages of "Skip bad blocks MLC2"
+// of logical block 0 without data.
+#include "MlcPageSkip.h"
+#include "ose.h"
+
+namespace {
+const BBMgr_MlcPageSkip::SkippedPages kSkipped = {
+    kMlc2SkippedPages, sizeof kMlc2SkippedPages / sizeof kMlc2SkippedPages[0], "BBMgr_Skip_MLC5"};
+}  // namespace
+
+class BBMgr_Skip_MLC5 : public BBMgr_WithLayout<BBMgr_MlcPageSkip, kSkipped> {
+public:
+    using BBMgr_WithLayout::BBMgr_WithLayout;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_MLC5>(params); }
+    ~BBMgr_Skip_MLC5() override { dbgprintf("BBMgr_Skip_MLC5: dtor\n"); }
+};
+
+BB_SCHEME_REGISTER(BBMgr_Skip_MLC5::Construct, "Skip bad blocks MLC5", 186);

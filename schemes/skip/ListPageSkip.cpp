@@ -1,0 +1,134 @@
+#include "ListPageSkip.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "SkipRules.h"
+#include "ose.h"
+
+const char* const BBMgr_ListPageSkip::m_spec_func_offset = "device blocks offset";
+
+BBMgr_ListPageSkip::BBMgr_ListPageSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks,
+                                       std::uint32_t pages_per_blk, std::uint32_t blk_bad_max, std::uint32_t page_size,
+                                       std::uint32_t spare_size, FlashProgAPI* flashapi_p, std::uint8_t dev_width,
+                                       std::uint32_t die_avail_start, std::uint32_t die_img_start,
+                                       std::uint32_t die_avail_end, std::uint32_t die_img_end,
+                                       std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset,
+                                       const ListPageFormat& format)
+    : BBMgr_Skip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width,
+                 die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes, bb_mark_offset),
+      m_pListPage{},
+      m_dwDevBlocksOffset(0),
+      m_format(format),
+      m_unmapped_duts(0)
+{
+}
+
+BBMgr_ListPageSkip::~BBMgr_ListPageSkip()
+{
+    for (std::uint8_t*& page : m_pListPage) {
+        delete[] page;
+        page = nullptr;
+    }
+}
+
+void BBMgr_ListPageSkip::Initialize()
+{
+    BBMgr_Skip::Initialize();
+    for (std::uint8_t*& page : m_pListPage)
+        if (!page) page = new std::uint8_t[m_buf_sz_bytes];
+    m_flashapi_p->SFValueGet(m_spec_func_offset, &m_dwDevBlocksOffset);
+}
+
+std::uint32_t BBMgr_ListPageSkip::RoomForImage() const
+{
+    return m_dev_blocks - m_dwDevBlocksOffset - m_blk_bad_max;
+}
+
+std::uint32_t BBMgr_ListPageSkip::NumBlocksReadGet()
+{
+    std::uint32_t room = RoomForImage();
+    return m_image_blocks < room ? m_image_blocks : room;
+}
+
+void BBMgr_ListPageSkip::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
+{
+    std::uint32_t n = NumBlocksProgGet();
+    std::uint32_t skip_logical = m_dwDevBlocksOffset == 0 && logical == n - 1 ? 0 : logical + m_dwDevBlocksOffset + 1;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if (m_unmapped_duts & (1u << i)) {
+            phys[i] = BBMgr_SkipRules::kUnmapped;
+            continue;
+        }
+        phys[i] = SkipTranslate(i, skip_logical, 0);
+        if (phys[i] >= m_dev_blocks) Raise(40, __LINE__, m_format.file, nullptr);
+    }
+}
+
+void BBMgr_ListPageSkip::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                                     ImagePageInfo& window)
+{
+    std::uint32_t n = NumBlocksProgGet();
+    if (n < block || m_pages_per_blk < page) Raise(40, __LINE__, m_format.file, nullptr);
+    if (m_dwDevBlocksOffset == 0 && block == n - 1) {
+        mode = DATA_MODE_PER_SKT;
+        for (int i = 0; i < 4; ++i) data[i] = m_pListPage[i];
+        return;
+    }
+    BBMgr_Skip::PageDataGet(block, page, mode, data, window);
+}
+
+int BBMgr_ListPageSkip::BadBlocksReadNotify()
+{
+    m_unmapped_duts = 0;
+    int answer = BBMgr_Skip::BadBlocksReadNotify();
+    if (answer) return answer;
+
+    // The block of the last logical block: with the list block the
+    // devices hold one block more than the limit counts.
+    std::uint32_t n = NumBlocksProgGet();
+    if (n > 0) {
+        std::uint32_t last = m_dwDevBlocksOffset == 0 ? n - 1 : n + m_dwDevBlocksOffset;
+        std::uint16_t active = ActiveDUTMaskGet();
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            if (SkipTranslate(i, last, 0) < m_dev_blocks) continue;
+            m_unmapped_duts |= static_cast<std::uint8_t>(1u << i);
+            if (!(active & (1u << i))) continue;  // failed already by the base checks
+            char text[80];
+            std::snprintf(text, sizeof text, "To many bad blocks on Skt%u, need:%u blocks",
+                          static_cast<unsigned>(SocketNumChange(i + 1)),
+                          static_cast<unsigned>(m_blk_bad_listed[i] + 1));
+            m_flashapi_p->EvtLogPost(text);
+            if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i), 0, 1) ==
+                0)
+                answer = 1;
+        }
+    }
+    for (std::uint32_t i = 0; i < 4; ++i) BuildListPage(i);
+    return answer;
+}
+
+void BBMgr_ListPageSkip::BuildListPage(std::uint32_t dut)
+{
+    std::uint8_t* page = m_pListPage[dut];
+    const std::uint32_t size = m_buf_sz_bytes;
+    std::memset(page, 0xFF, size);
+    std::uint32_t count = m_blk_bad_listed[dut] + 1;
+    std::uint32_t at = 0;
+    auto put = [&](std::uint8_t byte) {
+        if (at < size) page[at] = byte;
+        ++at;
+    };
+    for (const char* c = m_format.magic; *c; ++c) put(static_cast<std::uint8_t>(*c));
+    put(0x00);
+    put(0xFF);
+    put(0xFF);
+    for (std::uint32_t k = 0; k < m_format.count_bytes; ++k) put(static_cast<std::uint8_t>(count >> (8 * k)));
+    while (at < m_format.first_entry) put(0x00);
+    for (std::uint32_t e = 0; e < m_blk_bad_listed[dut]; ++e) {
+        std::uint32_t block = m_blk_bad_list[dut][e].block;
+        put(static_cast<std::uint8_t>(block & 0xFF));
+        put(static_cast<std::uint8_t>((block >> 8) & 0xFF));
+    }
+}

@@ -1,0 +1,16 @@
+// Little-endian 32-bit fields of on-flash records, byte by byte whatever the
+// host's byte order.
+#pragma once
+
+#include <cstdint>
+
+inline std::uint32_t Load32LE(const std::uint8_t* p)
+{
+    return p[0] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[2]) << 16) |
+           (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+inline void Store32LE(std::uint8_t* p, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+}

@@ -1,0 +1,91 @@
+// What the skip schemes that do not derive from "Skip Bad Blocks" share
+// with it, so each of them states only its own rule.
+//
+// BBMgr_SkipRules adds no virtual operation and prints no destructor line:
+// a class derived from it keeps BadBlockMgr's table of virtual operations
+// and its own destructor line followed by BadBlockMgr's.
+#pragma once
+
+#include <cstdint>
+
+#include "BadBlockMgr.h"
+
+class BBMgr_SkipRules : public BadBlockMgr {
+public:
+    // The fourteen scheme arguments and the source text of the errors the
+    // scheme raises.
+    BBMgr_SkipRules(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
+                    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+                    FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
+                    std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
+                    std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const char* file)
+        : BadBlockMgr(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
+                      dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
+                      bb_mark_offset),
+          m_file(file)
+    {
+    }
+
+    // The value of a translation that places no block on a socket; the
+    // engine programs and reads nothing there.
+    static constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;
+
+protected:
+    // The translation of "Skip Bad Blocks" from `start` on every socket;
+    // 40 (no message) when a result reaches m_dev_blocks on any socket,
+    // active or not.
+    void SkipTranslateEverySocket(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start);
+    // The block count of "Skip Bad Blocks": min(m_image_blocks, m_dev_blocks - m_blk_bad_max).
+    std::uint32_t SkipBlockCount() const;
+
+    const char* m_file;  // source text of raised errors
+};
+
+// The operations of "Skip Bad Blocks" for the schemes that carry their own
+// copy of them instead of deriving from BBMgr_Skip: the same translation
+// and block counts, the same operation added after the destructor, and no
+// destructor line of its own.
+class BBMgr_DirectSkip : public BBMgr_SkipRules {
+public:
+    using BBMgr_SkipRules::BBMgr_SkipRules;
+
+    // BlockNumTranslate(logical, phys, 0) through the table of virtual operations.
+    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
+    {
+        BlockNumTranslate(logical, phys, 0);
+    }
+    std::uint32_t NumBlocksProgGet() override { return SkipBlockCount(); }
+    // NumBlocksProgGet() through the table of virtual operations.
+    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+    virtual void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
+    {
+        SkipTranslateEverySocket(logical, phys, start);
+    }
+};
+
+// A scheme class on an intermediate base whose constructor takes the
+// fourteen scheme arguments and then the scheme file's own layout record:
+// the fourteen are written out once, here.
+template <class Base, const auto& kLayout>
+class BBMgr_WithLayout : public Base {
+public:
+    BBMgr_WithLayout(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
+                     std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
+                     FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
+                     std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
+                     std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
+        : Base(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width,
+               die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes, bb_mark_offset,
+               kLayout)
+    {
+    }
+};
+
+// Whether `page` is one of the `count` pages listed.
+bool PageListed(std::uint32_t page, const std::uint32_t* pages, std::uint32_t count);
+
+// Leaves a page without data on every socket.
+void DropPageData(std::uint8_t* data[4]);
+
+// The debug line of the boot-area schemes with the module's build time (hh:mm:ss).
+void PrintBuildBanner();

@@ -1,0 +1,153 @@
+// One scheme, built by the registry on a simulated host, driven through the
+// BadBlockMgr interface as the engine drives it: Initialize, the power-up's
+// bad-block report, then translations and pages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BadBlockMgr.h"
+#include "LM_Phapi.h"
+#include "Programmer.h"
+#include "ose.h"
+
+namespace scheme_test {
+
+// Bad blocks of one power-up: block -> DUT mask.
+using BadBlocks = std::map<std::uint32_t, std::uint8_t>;
+using Phys = std::array<std::uint32_t, 4>;
+
+// One at a time: the simulated programmer is the module's whole world.
+class SchemeOnHost {
+public:
+    // This device, with an image of `image_blocks` blocks.
+    explicit SchemeOnHost(std::uint32_t image_blocks = 1024)
+    {
+        ose::ConsoleClear();
+        LM_Phapi::LMRegisterAPI(&Host());
+        params = {1024, image_blocks, 64, 20, 2048, 64, &Host(), 8, 0, 0, 0, 0, 0};
+    }
+    ~SchemeOnHost() { Destroy(); }
+
+    sim::SimHost& Host() { return programmer.Host(); }
+
+    // Construct by unique ID, then Initialize.
+    BadBlockMgr& Build(std::uint32_t id)
+    {
+        Host().SetValue("Bad block handling type", id);
+        scheme = BadBlockMgr::Construct(&params, nullptr);
+        scheme->Initialize();
+        return *scheme;
+    }
+
+    // The power-up's report in the engine's order; BadBlocksReadNotify's answer.
+    int PowerUp(const BadBlocks& bad)
+    {
+        scheme->NewDevicesNotify();
+        std::vector<std::uint8_t> table(params.dev_blocks, 0);
+        for (const auto& [block, mask] : bad) {
+            EXPECT_EQ(scheme->ReportBadBlock(mask, block), 0);
+            table[block] = mask;
+        }
+        scheme->ReportBackBadBlock(table.data());
+        scheme->PostBadBlockInfo();
+        checks_from = Host().EventLog().size();
+        return scheme->BadBlocksReadNotify();
+    }
+
+    // What the last power-up's BadBlocksReadNotify posted.
+    std::vector<std::string> ChecksLog()
+    {
+        const auto& log = Host().EventLog();
+        return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(checks_from), log.end());
+    }
+
+    Phys Translate(std::uint32_t logical)
+    {
+        Phys phys{};
+        scheme->BlockNumTranslate(logical, phys.data());
+        return phys;
+    }
+
+    // A window over image blocks [first, first + count) whose every byte
+    // tells its place: byte k of page (b, p) is (b * 7 + p * 3 + k) & 0xFF.
+    void MakeImage(std::uint32_t first = 0, std::uint32_t count = 2)
+    {
+        const std::size_t page_bytes = PageBytes();
+        image.assign(static_cast<std::size_t>(count) * params.pages_per_blk * page_bytes, 0);
+        for (std::size_t at = 0; at < image.size(); ++at) {
+            std::size_t page = at / page_bytes;
+            std::size_t block = first + page / params.pages_per_blk;
+            image[at] = static_cast<std::uint8_t>(block * 7 + (page % params.pages_per_blk) * 3 + at % page_bytes);
+        }
+        image_first = first;
+        window = ImagePageInfo{};
+        window.beg_data_p = image.data();
+        window.end_data_p = image.data() + image.size() - 1;
+        window.data_offset = static_cast<std::uint32_t>(first * params.pages_per_blk * page_bytes);
+        window.first_block = first;
+        window.num_blocks = count;
+        window.stream_offset = ~0ull;
+    }
+    std::uint8_t* ImagePage(std::uint32_t block, std::uint32_t page)
+    {
+        return image.data() + (static_cast<std::size_t>(block - image_first) * params.pages_per_blk + page) * PageBytes();
+    }
+    std::size_t PageBytes() const { return (params.page_size + params.spare_size) * (params.dev_width / 8u); }
+
+    struct Page {
+        BadBlockMgr::DATA_MODE_E mode;
+        std::array<std::uint8_t*, 4> data;
+    };
+    Page PageData(std::uint32_t block, std::uint32_t page)
+    {
+        Page out{};
+        std::uint8_t* data[4] = {};
+        scheme->PageDataGet(block, page, out.mode, data, window);
+        for (int i = 0; i < 4; ++i) out.data[i] = data[i];
+        return out;
+    }
+
+    // Destroys the scheme; the debug console's text from its destructor.
+    std::string Destroy()
+    {
+        if (!scheme) return {};
+        ose::ConsoleClear();
+        scheme->DeleteObj();
+        scheme = nullptr;
+        return ose::ConsoleText();
+    }
+
+    sim::Programmer programmer;
+    BadBlockMgr::BB_SCHEME_PARAMS params{};
+    BadBlockMgr* scheme = nullptr;
+    std::vector<std::uint8_t> image;
+    std::uint32_t image_first = 0;
+    std::size_t checks_from = 0;
+    ImagePageInfo window{};
+};
+
+// Runs `call`, which must raise `code` with `message` (null: no message).
+template <class Call>
+void ExpectRaise(Call call, std::uint32_t code, const char* message)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no error raised, expected " << code;
+    } catch (const sim::HostException& e) {
+        EXPECT_EQ(e.code, code);
+        if (message) {
+            EXPECT_TRUE(e.has_message);
+            EXPECT_EQ(e.message, message);
+        } else {
+            EXPECT_FALSE(e.has_message) << e.message;
+        }
+    }
+}
+
+}  // namespace scheme_test
