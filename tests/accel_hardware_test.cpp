@@ -281,6 +281,21 @@ TEST(PageEngine, ResetWithAStoppedTickCounterRaises)
     EXPECT_EQ(*api.m_SM_CTRL_REG, 0u);
 }
 
+TEST(PageEngine, FluxDrivePageStartIsInWordsOnA16BitBus)
+{
+    SimBench bench(FluxDriveBench());
+    NANDHardwareAPI& api = EngineReady(bench);
+    api.m_data_width = 16;
+    // An operation the engine is not started for: only the registers are set.
+    api.FD_StartOp(AlgorithmTypes::DEV_OP_READ, 1056, 0x4804, true, true, true);
+    EXPECT_EQ(*api.m_SM_BRAM_START_REG, 2u);
+    EXPECT_EQ(*api.m_SM_XFER_REG, 0x20000000u | 1056u);
+    EXPECT_EQ(*api.m_MS_COUNT_A_REG, 2112u);
+    EXPECT_EQ(*api.m_MS_COUNT_B_REG, 2112u);
+    EXPECT_TRUE(bench.EngineFpga()->EngineOperations().empty());
+    api.m_data_width = 8;
+}
+
 TEST(PageEngine, BadMultiplexerOrInputIsAnAssertion)
 {
     SimBench bench(FluxDriveBench());

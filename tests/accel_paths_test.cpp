@@ -357,3 +357,54 @@ TEST(PageEngine, AnEmptyWindowTouchesNoDevice)
     for (int s = 0; s < 4; ++s) EXPECT_TRUE(t.bench.Part(s).Operations().empty());
     EXPECT_TRUE(t.bench.EngineFpga()->EngineOperations().empty());
 }
+
+TEST(FluxDrive, APerSocketPageThatCannotBeReadEndsTheVerifyWith11)
+{
+    StreamBench t(sim::FpgaBuild::FluxDrive, kStreamScheme, 2);
+    StreamSetup().pages = StreamSchemeSetup::Pages::PerSocket;
+    t.Start();
+    ImagePageInfo w = t.StreamWindow(0, 1);
+    EXPECT_EQ(t.Nand().Program(w), 0);
+    for (int s = 0; s < 4; ++s) t.bench.Faults(s).StickBusy(sim::FaultInjector::kForever, sim::BusyOp::Read);
+    EXPECT_EQ(t.Nand().Verify(w), 11);
+    EXPECT_EQ(Reported(t.Host()), (std::vector<R>{R(Op::DEV_OP_READ, 0xF, 0)}));
+}
+
+// ---------------------------------------------------------------- which path
+
+struct PathCase {
+    const char* name;
+    sim::FpgaBuild build;
+    std::uint32_t src_kind;
+    bool disable_setting;  // "Disable Flux-Drive"
+    const char* program_line;
+};
+
+class ProgramPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ProgramPath, FollowsTheFpgaTheWindowAndTheSettings)
+{
+    const PathCase& c = GetParam();
+    StreamBench t(c.build, 1, 2);
+    if (c.disable_setting) t.Host().SetValue("Disable Flux-Drive", 1);
+    t.Start();
+    ImagePageInfo w = t.StreamWindow(0, 2);
+    w.src_kind = c.src_kind;
+    EXPECT_EQ(t.Nand().Program(w), 0);
+    EXPECT_TRUE(t.Console(c.program_line)) << ose::ConsoleText();
+    for (int s = 0; s < 4; ++s)
+        for (std::uint32_t b = 0; b < 2; ++b) EXPECT_TRUE(BlockHolds(t.bench, s, b, t.image, b));
+    EXPECT_EQ(t.Nand().IsSupported(AlgorithmTypes::ALG_SUPPORT_FLUX_DRIVE, nullptr),
+              c.build == sim::FpgaBuild::FluxDrive && !c.disable_setting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramPath,
+    ::testing::Values(PathCase{"Standard", sim::FpgaBuild::Standard, 4, false, "StdNand::Program() blk 0 to 1\n"},
+                      PathCase{"SpeedUp", sim::FpgaBuild::SpeedUp, 4, false, "StdNand::Program_SM() blk 0 to 1\n"},
+                      PathCase{"FluxDrive", sim::FpgaBuild::FluxDrive, 4, false, "StdNand::PV_FD runs blk 0 to 1\n"},
+                      PathCase{"FluxDriveUnstreamedWindow", sim::FpgaBuild::FluxDrive, 0, false,
+                               "StdNand::Program_SM() blk 0 to 1\n"},
+                      PathCase{"FluxDriveSwitchedOff", sim::FpgaBuild::FluxDrive, 4, true,
+                               "StdNand::Program_SM() blk 0 to 1\n"}),
+    [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
