@@ -12,9 +12,7 @@
 //
 // Layout of this header: the object (fields, creation, primitives) first;
 // then one section per group of engine operations.  Each group's functions
-// are declared here and defined in its own core/StdNand_*.cpp file; until a
-// group is built, core/StdNand_Pending.cpp gives weak definitions that raise
-// error 33.
+// are declared here and defined in its own core/StdNand_*.cpp file.
 #pragma once
 
 #include <cstddef>

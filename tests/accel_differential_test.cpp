@@ -175,6 +175,13 @@ void LeaveByte(SimBench& b)
     b.WriteBytes(2, 1, 9, 0, {0x00});  // something for the erase to clear
 }
 void DamageProgrammed(SimBench& b) { b.WriteBytes(1, 2, 40, 2000, {0x00}); }
+// "Error bits allowed in one page" 2: one flipped bit on DUT 2 is excused, three on DUT 3 are not.
+void FlipWithinAndBeyondTheAllowance(SimBench& b)
+{
+    b.Host().SetValue("Error bits allowed in one page", 2);
+    b.Faults(2).FlipStoredBits(0, 12, 300, 0x01);
+    b.Faults(3).FlipStoredBits(1, 50, 2100, 0x07);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, SameJobOnEveryBuild,
@@ -186,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         Job{"ProgramStatusFailVerifyAfterProgramming", 0x4, 1, 1, false, FailProgram, nullptr},
         Job{"StoredBitFlip", 0x1, 1, 0, false, FlipStored, nullptr},
         Job{"StoredBitFlipVerifyAfterProgramming", 0x1, 1, 1, false, FlipStored, nullptr, true},
+        Job{"BitErrorsWithinAndBeyondTheAllowance", 0x8, 1, 0, false, FlipWithinAndBeyondTheAllowance, nullptr},
         Job{"ReadBitFlip", 0x1, 1, 0, false, nullptr, nullptr, false, FlipRead},
         Job{"StuckProgram", 0x1, 1, 0, false, StickProgram, nullptr},
         Job{"StuckRead", 0x4, 1, 0, false, nullptr, nullptr, false, StickRead, true},
