@@ -22,6 +22,10 @@ protected:
     }
     void TearDown() override
     {
+        // Out-of-range map calls, bad frees and the like.
+        if (!host_errors_allowed) {
+            EXPECT_EQ(Host().Errors(), std::vector<std::string>{});
+        }
         if (scheme) scheme->DeleteObj();
         scheme = nullptr;
         SchemeTest::TearDown();
@@ -77,6 +81,7 @@ protected:
     void SelectAll() { Host().SetMapRange(1, 0, 1024, true); }
 
     BadBlockMgr* scheme = nullptr;
+    bool host_errors_allowed = false;  // for devices larger than the simulated host's maps
 };
 
 }  // namespace parttest

@@ -10,6 +10,7 @@
 
 #include "codes/FlashBbt.h"
 #include "codes/ReedSolomon9.h"
+#include "reference_codes.h"
 
 #if defined(NAND_HAVE_LIBFEC)
 extern "C" {
@@ -27,16 +28,7 @@ std::vector<std::uint8_t> Checks(const std::vector<std::uint8_t>& message)
     return std::vector<std::uint8_t>(out.begin() + 7, out.end());
 }
 
-// Multiplication in GF(2^9) mod x^9 + x^4 + 1, shift and add.
-std::uint32_t GfMul(std::uint32_t a, std::uint32_t b)
-{
-    std::uint32_t r = 0;
-    for (int i = 0; i < 9; ++i)
-        if (b & (1u << i)) r ^= a << i;
-    for (int i = 17; i >= 9; --i)
-        if (r & (1u << i)) r ^= 0x211u << (i - 9);
-    return r;
-}
+using reference::Gf512Mul;
 
 // The 470 symbols of a sector's codeword, highest power first: the 462
 // message symbols and the 8 check symbols, each the inverted bits read
@@ -61,7 +53,7 @@ std::vector<std::uint32_t> CodewordSymbols(const std::uint8_t* message, const st
 std::uint32_t EvaluateAt(const std::vector<std::uint32_t>& symbols, std::uint32_t x)
 {
     std::uint32_t acc = 0;
-    for (std::uint32_t s : symbols) acc = GfMul(acc, x) ^ s;  // Horner, highest power first
+    for (std::uint32_t s : symbols) acc = Gf512Mul(acc, x) ^ s;  // Horner, highest power first
     return acc;
 }
 
@@ -86,7 +78,11 @@ TEST(FlashBbtSectorCode, KnownSectorsGiveTheirCheckBytes)
         {"zero sector", std::vector<std::uint8_t>(519, 0x00), {0x0F, 0xBD, 0xB0, 0x78, 0xC0, 0x40, 0x41, 0xB5, 0x28}},
         {"main table sector 0", table_sector, {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Checks(c.message), c.checks) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Checks(c.message), c.checks) << c.name;
+        // The tests' long-division reference agrees with the known sectors too.
+        EXPECT_EQ(reference::FlashTableSectorChecks(c.message.data()), c.checks) << c.name;
+    }
 }
 
 TEST(FlashBbtSectorCode, FieldTablesFollowThePolynomial)
@@ -101,7 +97,7 @@ TEST(FlashBbtSectorCode, FieldTablesFollowThePolynomial)
         if (i > 0) {
             ASSERT_EQ(codes::gf2dec[power], i);
         }
-        power = GfMul(power, 2);
+        power = Gf512Mul(power, 2);
     }
 }
 
@@ -114,7 +110,7 @@ TEST(FlashBbtSectorCode, EveryCodewordVanishesAtTheGeneratorRoots)
         const auto symbols = CodewordSymbols(message.data(), checks.data());
         std::uint32_t root = 1;
         for (int r = 1; r <= 8; ++r) {
-            root = GfMul(root, 2);
+            root = Gf512Mul(root, 2);
             ASSERT_EQ(EvaluateAt(symbols, root), 0u) << "message " << t << " root a^" << r;
         }
     }

@@ -253,10 +253,19 @@ TEST_F(PartitionTest, UbootRefusesAPartitionReachingTheTableBlocks)
 
 TEST_F(PartitionTest, UbootRefusesATableLargerThanOnePage)
 {
-    params.dev_blocks = 8196;
     SetQmp({{0, 99, 90}});
-    const auto e = Raised([&] { Start(184); });
-    EXPECT_EQ(e.message, "Bad block manager does not support creating tables larger than 1 page.");
+    host_errors_allowed = true;  // the simulated host's maps end at block 4095
+    // Four blocks a byte of the 2048-byte main area: 8192 blocks fit; one
+    // block more needs a byte past the main area (the signature's place).
+    for (std::uint32_t blocks : {8193u, 8196u}) {
+        params.dev_blocks = blocks;
+        const auto e = Raised([&] { Start(184); });
+        EXPECT_EQ(e.message, "Bad block manager does not support creating tables larger than 1 page.") << blocks;
+        scheme->DeleteObj();
+        scheme = nullptr;
+    }
+    params.dev_blocks = 8192;
+    Start(184);
 }
 
 }  // namespace

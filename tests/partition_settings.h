@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SimHost.h"
-#include "codes/ReedSolomon9.h"
+#include "reference_codes.h"
 
 namespace parttest {
 
@@ -54,7 +54,8 @@ inline sim::FailReport ShortOf(int dut)
 
 // A 2112-byte table page as the device holds it: two bits per block (00 for
 // the bad ones), the signature and version in sector 0's spare bytes, four
-// 528-byte sectors each closed by the check bytes of its first 519 bytes.
+// 528-byte sectors each closed by the check bytes of its first 519 bytes,
+// computed from the code's definition.
 inline std::vector<std::uint8_t> ExpectedTablePage(const char* signature, const std::vector<std::uint32_t>& bad)
 {
     std::vector<std::uint8_t> main(2048, 0xFF), spare(64, 0xFF), device(2112);
@@ -65,9 +66,8 @@ inline std::vector<std::uint8_t> ExpectedTablePage(const char* signature, const 
         std::uint8_t* sector = device.data() + 528 * s;
         std::memcpy(sector, main.data() + 512 * s, 512);
         std::memcpy(sector + 512, spare.data() + 16 * s, 7);
-        std::uint8_t checks[16];
-        codes::calc_ecc(sector, checks);
-        std::memcpy(sector + 519, checks + 7, 9);
+        const std::vector<std::uint8_t> checks = reference::FlashTableSectorChecks(sector);
+        std::memcpy(sector + 519, checks.data(), 9);
     }
     return device;
 }

@@ -63,4 +63,49 @@ inline std::uint32_t PositionCodeByHalves(const std::uint8_t* data, std::size_t 
     return (upper << 16) | (lower & 0xFFFFu);
 }
 
+// Multiplication in GF(2^9) modulo x^9 + x^4 + 1, shift and add.
+inline std::uint32_t Gf512Mul(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t r = 0;
+    for (int i = 0; i < 9; ++i)
+        if (b & (1u << i)) r ^= a << i;
+    for (int i = 17; i >= 9; --i)
+        if (r & (1u << i)) r ^= 0x211u << (i - 9);
+    return r;
+}
+
+// The nine check bytes of a flash-table sector from the code's definition:
+// the 519 message bytes inverted, read least significant bit first as 462
+// nine-bit symbols (the first the highest power), times x^8, divided by
+// (x + a)(x + a^2)...(x + a^8) with a = x; the remainder's eight symbols,
+// highest power first, packed the same way and inverted.
+inline std::vector<std::uint8_t> FlashTableSectorChecks(const std::uint8_t* message)
+{
+    auto bit = [&](unsigned n) { return ((message[n / 8] >> (n % 8)) & 1u) ^ 1u; };
+    std::vector<std::uint32_t> gen = {1};  // lowest power first
+    std::uint32_t root = 1;
+    for (int i = 1; i <= 8; ++i) {
+        root = Gf512Mul(root, 2);
+        std::vector<std::uint32_t> next(gen.size() + 1, 0);
+        for (std::size_t k = 0; k < gen.size(); ++k) {
+            next[k + 1] ^= gen[k];
+            next[k] ^= Gf512Mul(gen[k], root);
+        }
+        gen = next;
+    }
+    std::vector<std::uint32_t> rest(462 + 8, 0);  // highest power first
+    for (unsigned j = 0; j < 462; ++j)
+        for (unsigned k = 0; k < 9 && 9 * j + k < 519 * 8; ++k) rest[j] |= bit(9 * j + k) << k;
+    for (std::size_t j = 0; j < 462; ++j) {
+        const std::uint32_t lead = rest[j];
+        if (!lead) continue;
+        for (std::size_t k = 0; k <= 8; ++k) rest[j + k] ^= Gf512Mul(lead, gen[8 - k]);
+    }
+    std::vector<std::uint8_t> checks(9, 0);
+    for (unsigned n = 0; n < 72; ++n)
+        if ((rest[462 + n / 9] >> (n % 9)) & 1u) checks[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
+    for (auto& c : checks) c = static_cast<std::uint8_t>(~c);
+    return checks;
+}
+
 }  // namespace reference

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"MovedTotalPastDevice", 1, 1000, 50, 24, 1000, 1023},
                       RangeCase{"MovedTotalAbsentStopsAtDevice", 1, 1000, -1, 24, 1000, 1023},
                       RangeCase{"InPlaceTotalAbsentStopsAtImage", -1, 100, -1, 1024, 100, 1023},
-                      RangeCase{"InPlaceStartBeyondTotal", 0, 1024, 5, 1024, 0, 4}),
+                      RangeCase{"InPlaceStartBeyondTotal", 0, 1024, 5, 1024, 0, 4},
+                      RangeCase{"InPlaceTotalThatWouldWrapIsClamped", 0, 100, 0xFFFFFFFF, 1024, 100, 1023}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadBack, MovedReadsChipBlocksIntoImageBlockZeroAndSkipsTheMovedBadOnes)

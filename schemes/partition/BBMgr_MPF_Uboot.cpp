@@ -69,7 +69,9 @@ public:
         for (unsigned n = 0; n < kPartitions; ++n)
             if (m_view.Used(n) && m_dwPartitionEnd[n] >= m_dev_blocks - 2)
                 partition::RaiseInvalidSetting(*this, m_szPartitionEndKey[n], __LINE__, kFile);
-        if (m_dev_blocks / 4 > m_mainarea_sz_bytes)
+        // Four blocks a byte: a block count that is not a multiple of four
+        // needs one byte more, or its last blocks land on the signature.
+        if ((m_dev_blocks + 3) / 4 > m_mainarea_sz_bytes)
             m_flashapi_p->ExceptionThrow(553, __LINE__, kFile,
                                          "Bad block manager does not support creating tables larger than 1 page.");
         m_flashapi_p->BlockMapSet(1, MirrorBlock(), true);

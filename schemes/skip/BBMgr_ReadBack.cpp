@@ -107,7 +107,8 @@ void BBMgr_ReadBack::ReadSettings()
         m_dwReadTotal = fits ? t : m_dev_blocks - m_dwReadStart;
         if (m_dwReadTotal > m_image_blocks) m_dwReadTotal = m_image_blocks;
     } else {
-        const bool fits = t != 0 && t + m_dwReadStart <= m_dwReadTotal;
+        // Summed wide: a huge total must not wrap round into range.
+        const bool fits = t != 0 && static_cast<std::uint64_t>(t) + m_dwReadStart <= m_dwReadTotal;
         m_dwReadTotal = fits ? t : m_dwReadTotal - m_dwReadStart;
     }
 
