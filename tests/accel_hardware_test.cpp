@@ -129,6 +129,40 @@ TEST(AcceleratedBuild, UnsupportedBusWidthIsRefused)
     EXPECT_EQ(e.file, "NANDAPI");
 }
 
+TEST(AcceleratedBuild, EngineRegistersThatDoNotReadBackAreRefused)
+{
+    struct Case {
+        hw::addr_t byte;  // the byte with bit 0 stuck
+        bool level;
+        const char* message;
+        bool defaults;  // raised by SetFPGADefaults, else by SM_InitNandParameters
+    };
+    const Case cases[] = {
+        {B + 0x94 + 3, true, "SetFPGADefaults: Register reset fail", true},
+        {B + 0x80 + 1, true, "Clear: SM reset failed", true},
+        {B + 0x84 + 2, false, "SM_COUNT_REG verify fail", false},
+        {B + 0x88 + 2, true, "m_SM_START_ADDR_REG verify fail", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        SimBench bench(SpeedUpBench());
+        NANDHardwareAPI& api = bench.AttachHardware();
+        NAND_API_PARMS parms;
+        bench.Nand()->InitAPIParams(&parms);
+        if (!c.defaults) api.SetFPGADefaults();
+        bench.EngineFpga()->StickBits(c.byte, 0x01, c.level);
+        sim::HostException e = RaisedBy([&] {
+            if (c.defaults)
+                api.SetFPGADefaults();
+            else
+                api.SM_InitNandParameters(&parms);
+        });
+        EXPECT_EQ(e.code, 32u);
+        EXPECT_EQ(e.message, c.message);
+        bench.EngineFpga()->ClearStuckBits();
+    }
+}
+
 // ---------------------------------------------------------------- self tests
 
 struct StuckCase {
