@@ -28,6 +28,16 @@ unsigned BitCount(std::uint32_t v)
     return n;
 }
 
+// Word k of a 16-bit buffer as the bus carries it: its two bytes in memory
+// order, high byte first (the target's own load; the same on any host).
+std::uint16_t WordAt(const std::uint16_t* buf, std::uint32_t k)
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*>(buf + k);
+    return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+}
+
+std::uint16_t WordAt(const std::uint8_t* buf, std::uint32_t k) { return buf[k]; }
+
 }  // namespace
 
 std::uint32_t GetAdxRegValue(PIN_NAME_E pin)
@@ -298,7 +308,7 @@ void NANDHardwareAPI::DataWriteBuff8(const std::uint8_t* buf, std::uint32_t coun
 void NANDHardwareAPI::DataWriteBuff16(const std::uint16_t* buf, std::uint32_t count)
 {
     hw::Port16 port = m_GANG_SKT_p;
-    for (std::uint32_t k = 0; k < count; ++k) *port = buf[k];
+    for (std::uint32_t k = 0; k < count; ++k) *port = WordAt(buf, k);
 }
 
 namespace {
@@ -310,7 +320,7 @@ std::uint16_t CountingCompare(NANDHardwareAPI& api, const T* buf, std::uint32_t 
 {
     std::int32_t counter[4] = {0, 0, 0, 0};
     for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint16_t expected = buf[k];
+        const std::uint16_t expected = WordAt(buf, k);
         *api.m_COMPARE_DATA_p = expected;
         const std::uint16_t m = *api.m_GANG_SKT_p;
         if (m == 0) continue;
@@ -354,7 +364,7 @@ std::uint16_t NANDHardwareAPI::DataCompareBuff16(const std::uint16_t* buf, std::
 {
     std::uint16_t result = 0;
     for (std::uint32_t k = 0; k < count; ++k) {
-        *m_COMPARE_DATA_p = buf[k];
+        *m_COMPARE_DATA_p = WordAt(buf, k);
         result = static_cast<std::uint16_t>(result | *m_GANG_SKT_p);
     }
     return result;

@@ -92,7 +92,8 @@ public:
     // the data pins with no NAND cycle.
     void SetDataPins(std::uint16_t value, bool write);
 
-    // Each element to the gang port, in order.
+    // Each element to the gang port, in order.  A 16-bit word goes out as
+    // its bytes lie in memory, the first one high (as on the target).
     void DataWriteBuff8(const std::uint8_t* buf, std::uint32_t count);
     void DataWriteBuff16(const std::uint16_t* buf, std::uint32_t count);
     // Exact compare: OR of the gang port's mismatch answers over the buffer.

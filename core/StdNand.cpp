@@ -433,7 +433,8 @@ int StdNand::BlkAddSet(std::uint8_t command, bool wait, std::uint32_t block, con
     }
     for (int i = 0; i < 4; ++i) {
         const std::uint32_t row = blocks[i] * m_PagesPerBlk + (page & 0xFFFF);
-        for (unsigned k = 0; k + columns < 6; ++k) bytes[columns + k][i] = static_cast<std::uint8_t>(row >> (8 * k));
+        for (unsigned k = 0; k < 4 && columns + k < 6; ++k)
+            bytes[columns + k][i] = static_cast<std::uint8_t>(row >> (8 * k));
     }
 
     if (cycles) {
@@ -471,7 +472,8 @@ int StdNand::BlkAddSet(std::uint8_t command, bool wait, std::uint32_t block, con
 int StdNand::BlkAddSet(std::uint8_t command, bool wait, std::uint32_t block, std::uint32_t page, int timeout,
                        bool row_only)
 {
-    std::uint32_t physical[4], die_blocks[4], dies[4];
+    // A block the scheme does not map stays itself on every socket.
+    std::uint32_t physical[4] = {block, block, block, block}, die_blocks[4], dies[4];
     BlockNumTranslate(block, physical, die_blocks, dies);
     return BlkAddSet(command, wait, block, die_blocks, page, timeout, row_only);
 }

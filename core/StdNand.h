@@ -299,7 +299,7 @@ public:
     // One identification byte compared with `expected`: the DUTs that differ.
     std::uint16_t ReadIDByte(std::uint16_t expected);
     // 553 "Initialization failed" while Initialize has not built the hardware
-    // layer and the scheme (the power and identification steps need both).
+    // layer and the scheme (the power, identification and data operations need both).
     void RequireInitialized(std::uint16_t line);
 
     // ---- Block routines (StdNand_Block.cpp) ----
@@ -351,6 +351,8 @@ public:
 
     // The blank check's narrowing by the scheme's page 0 data, when its
     // BBMDisturbBlankCheck asks for it: a host-heap page pair and a window.
+    // Its CheckDutlife leaves out the sockets on which the block last
+    // translated has no place, so the block is translated before it is asked.
     class BlankCheckWindow {
     public:
         explicit BlankCheckWindow(StdNand& engine);
@@ -384,6 +386,9 @@ public:
     bool IsBBMarkPage(std::uint32_t block, std::uint32_t page);
     // Narrows the sockets to those with data for the page; the mask (0: skip the page).
     std::uint8_t PageSocketsSelect(std::uint32_t mode, std::uint8_t** data);
+    // Narrows the sockets to those on which the last BlockNumTranslate placed
+    // the block: 0xF nothing narrowed, 0 none placed (nothing narrowed).
+    std::uint8_t PlacedSocketsSelect();
     void PageSocketsRestore(std::uint8_t mask);
     void CheckBlockInDevice(std::uint32_t block);
     // Every device block bad on some socket (power-up table), die by die:

@@ -91,6 +91,15 @@ std::uint8_t StdNand::PageSocketsSelect(std::uint32_t mode, std::uint8_t** data)
     return mask;
 }
 
+std::uint8_t StdNand::PlacedSocketsSelect()
+{
+    std::uint8_t active = static_cast<std::uint8_t>(LM_Phapi::ActiveDUTMaskGet() & 0xF);
+    std::uint8_t placed = static_cast<std::uint8_t>(active & ~m_UnmappedDuts);
+    if (placed == active) return 0xF;
+    if (placed) SetDutsState(placed);
+    return placed;
+}
+
 void StdNand::PageSocketsRestore(std::uint8_t mask)
 {
     if (mask != 0 && mask != 0xF) SetDutsState(0xFF);
@@ -108,32 +117,35 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& window, std::uint32_t b, std::uint3
         std::uint32_t words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
         m_bb_mgr_p->PageDataGet(b, p, mode, data, window);
 
-        std::uint8_t mask = PageSocketsSelect(mode, data);
+        std::uint8_t mask = CheckDutlife(mode, data) & 0xF;
         if (mask == 0) continue;
+
+        // The status read here belongs to the page programmed before this one;
+        // it is read before this page narrows the sockets, so that every socket
+        // that page went to is checked and named with it.
+        result = GetProgResult(m_ProgPending ? m_ProgPendingBlk : b, dieRelative,
+                               m_ProgPending ? m_ProgPendingPage : p);
+        if (result != 0) break;
+        if (mask != 0xF) SetDutsState(mask);
 
         if (m_CheckBBMarkInFile && !m_ProgCompleted && IsBBMarkPage(b, p))
             CheckImageBadBlkmark(words, data, mode, b, p, ImageMarkTable());
 
-        // The status read here belongs to the page programmed before this one.
-        result = GetProgResult(m_ProgPending ? m_ProgPendingBlk : b, dieRelative,
-                               m_ProgPending ? m_ProgPendingPage : p);
-        if (result == 0) {
-            if (BlkAddSet(0x80, false, b, dieRelative, p, m_devparms_p->prog_poll_count, false) != 0) {
-                result = 2;
-            } else {
-                if (mode == BadBlockMgr::DATA_MODE_COMMON)
-                    PageProgramGang(data[0], words);
-                else if (mode == BadBlockMgr::DATA_MODE_PER_SKT)
-                    PageProgramSet(data, words);
-                CommandCycle(0x10);
-                cpu::SpinLoop(10);
-                m_ProgPending = true;
-                m_ProgPendingBlk = b;
-                m_ProgPendingPage = p;
-                if (m_devparms_p->flags_1 & 0x1000) {
-                    result = GetProgResult(b, dieRelative, p);
-                    m_ProgPending = false;
-                }
+        if (BlkAddSet(0x80, false, b, dieRelative, p, m_devparms_p->prog_poll_count, false) != 0) {
+            result = 2;
+        } else {
+            if (mode == BadBlockMgr::DATA_MODE_COMMON)
+                PageProgramGang(data[0], words);
+            else if (mode == BadBlockMgr::DATA_MODE_PER_SKT)
+                PageProgramSet(data, words);
+            CommandCycle(0x10);
+            cpu::SpinLoop(10);
+            m_ProgPending = true;
+            m_ProgPendingBlk = b;
+            m_ProgPendingPage = p;
+            if (m_devparms_p->flags_1 & 0x1000) {
+                result = GetProgResult(b, dieRelative, p);
+                m_ProgPending = false;
             }
         }
         PageSocketsRestore(mask);

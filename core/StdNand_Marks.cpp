@@ -170,6 +170,12 @@ int StdNand::PreProgVeriBlocks()
             j = m_DevBlocks - 1;
         }
         if (host->SysEvtChk()) {
+            // Not written: the block goes back to the program map, so the next
+            // Program, which runs these duties again, writes it.
+            if (m_PreProgFlags_p && m_PreProgFlags_p[i]) {
+                host->BlockMapSet(1, j, true);
+                m_PreProgFlags_p[i] = 0;
+            }
             result = 1;
             break;
         }

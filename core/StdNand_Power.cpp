@@ -163,6 +163,8 @@ bool StdNand::IDCheckLoop(int count)
             m_nandapi_p->PinSet(m_pinCE, PIN_LOW);
             SendReadID();
             m_nandapi_p->SetDataPins((k & 1) ? 0 : 0xFFFF, true);
+            // A reset's busy wait in the previous turn left the status mask.
+            *m_compare_mask_p = m_DataCompMask;
             std::uint16_t expected = d.id_word_1;
             std::uint16_t mask = ReadIDByte(expected);
             if (!mask) {

@@ -13,6 +13,7 @@ bool StdNand::UseStdPath() const
 
 int StdNand::Program(ImagePageInfo& window)
 {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     bool first_program = m_PowerUpFlags & 1;
     if (first_program && m_MarkBadAnswer == 0) WriteNewBadBlocks();

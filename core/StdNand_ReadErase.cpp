@@ -10,6 +10,7 @@
 
 int StdNand::Read(ImagePageInfo& window)
 {
+    RequireInitialized(__LINE__);
     std::uint32_t end = window.first_block + window.num_blocks;
     std::uint32_t read_blocks = m_bb_mgr_p->NumBlocksReadGet();
     if (read_blocks < end) end = read_blocks;
@@ -75,6 +76,7 @@ int StdNand::Read(ImagePageInfo& window)
 
 int StdNand::Erase()
 {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     if ((m_devparms_p->flags_3 & 0x1) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
     return EraseFullDevice();
@@ -127,10 +129,14 @@ int StdNand::EraseUsingBBM()
     dbgprintf("StdNand::EraseUsingBBM()\n");
     std::uint32_t prog_blocks = m_bb_mgr_p->NumBlocksProgGet();
     ChipEnable(true);
-    // Bad blocks are not held off: the scheme's translation decides where the erase goes.
+    // Bad blocks are not held off: the scheme's translation decides where the
+    // erase goes, and a socket on which it places the block nowhere is left out.
     int result = WalkLogicalBlocks(0, prog_blocks, 0, false, 10,
                                    [&](std::uint32_t l, std::uint32_t* die_relative, std::uint32_t* physical) {
-                                       return EraseBlock(l, die_relative, physical);
+                                       std::uint8_t placed = PlacedSocketsSelect();
+                                       int answer = placed ? EraseBlock(l, die_relative, physical) : 0;
+                                       PageSocketsRestore(placed);
+                                       return answer;
                                    });
     if ((m_devparms_p->flags_2 & 0x8) && ResetDevice()) result = 10;
     return result;

@@ -64,7 +64,7 @@ bool StdNand::ScanIDCheck(std::uint32_t block)
     *m_compare_data_p = expected;
     std::uint16_t mask = *m_nandapi_p->m_GANG_SKT_p & 0xF;
     if (!mask) {
-        expected = d.id_word_2;
+        expected = m_DieIdWord2;  // the current die's (SwitchToDie keeps it)
         *m_compare_data_p = expected;
         mask = *m_nandapi_p->m_GANG_SKT_p & 0xF;
     }
@@ -269,8 +269,13 @@ bool StdNand::ScanReadSetup(int block, std::uint32_t* physical, int page, bool p
     const std::uint32_t p = static_cast<std::uint32_t>(page);
     if (m_devparms_p->flags_1 & 0x11) {
         if (BlkAddSet(0x00, false, b, physical, p, m_read_timeout, false)) {
-            dbgprintf("BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, "
-                      "m_read_timeout) != 0\n");
+            // The two styles name this step differently.
+            if (page_check)
+                dbgprintf("BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, m_read_timeout) "
+                          "!= 0\n");
+            else
+                dbgprintf("BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, "
+                          "m_read_timeout) != 0\n");
             return false;
         }
         CommandCycle(0x30);
@@ -314,7 +319,7 @@ void StdNand::ScanTableStyle()
         std::uint32_t physical[4], die[4];
         BlockNumTranslate(static_cast<std::uint32_t>(block), nullptr, physical, die);
         SwitchToDie(static_cast<int>(die[0]), nullptr);
-        if (!ScanIDCheck(static_cast<std::uint32_t>(block))) break;
+        if (!m_SafetyIDCheckOff && !ScanIDCheck(static_cast<std::uint32_t>(block))) break;
         SwitchToDie(static_cast<int>(die[0]), nullptr);
         if (!ScanReadSetup(block, physical, page, false)) break;
         for (std::uint32_t k = 0; k < m_FullPageWords; ++k) {

@@ -7,6 +7,7 @@
 
 int StdNand::Verify(ImagePageInfo& window)
 {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     int result;
     if (UseStdPath())
@@ -40,6 +41,7 @@ int StdNand::Verify_Std(ImagePageInfo& window)
 
 int StdNand::BlankCheck()
 {
+    RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
     int result;
     if (UseStdPath())
@@ -115,10 +117,12 @@ int StdNand::BlankCheck_Std()
             result = 1;
             break;
         }
-        if (!selection.SelectSockets(b)) continue;
+        // Translated first: a socket on which the block has no place is left out.
         std::uint32_t physical[4], die_relative[4], die_index[4];
         BlockNumTranslate(b, physical, die_relative, die_index);
-        for (std::uint32_t d = 0; result == 0 && d < DieCount(); ++d) {
+        if (!selection.SelectSockets(b)) continue;
+        std::uint8_t placed = PlacedSocketsSelect();
+        for (std::uint32_t d = 0; placed && result == 0 && d < DieCount(); ++d) {
             if (!CheckDieExist(d, die_index) || !SwitchToDie(d, die_index)) continue;
             for (std::uint32_t p = 0; result == 0 && p < m_PagesPerBlk; ++p) {
                 if (PageReadStd(b, die_relative, p) != 0) {
@@ -137,6 +141,7 @@ int StdNand::BlankCheck_Std()
                 }
             }
         }
+        PageSocketsRestore(placed);
         selection.Restore();
     }
     if (ResetDevice()) result = 3;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FpgaMap.h"
 #include "engine1_bench.h"
 #include "engine2_job.h"
 
@@ -198,6 +199,52 @@ TEST(GenerateDevAddr, CarriesEachSocketsRowInItsOwnByte)
     // Rows 69, 133, 197, 261: two column cycles, then the row bytes.
     EXPECT_EQ(std::vector<std::uint32_t>(address, address + 5),
               (std::vector<std::uint32_t>{0, 0, 0x05C58545u, 0x01000000u, 0}));
+}
+
+// Records the words written to the gang port and the compare-data register.
+class PortSpy : public hw::Bus {
+public:
+    PortSpy() : m_next(hw::CurrentBus()) { hw::SetBus(this); }
+    ~PortSpy() override { hw::SetBus(m_next); }
+    std::uint32_t Read(hw::addr_t a, unsigned bytes) override { return m_next->Read(a, bytes); }
+    void Write(hw::addr_t a, unsigned bytes, std::uint32_t value) override
+    {
+        if (a == sim::FpgaMap::kGangPort) gang.push_back(value);
+        if (a == sim::FpgaMap::kCompareData) compare.push_back(value);
+        if (a == sim::FpgaMap::Resource(0) && value != 0) socket0.push_back(value);
+        m_next->Write(a, bytes, value);
+    }
+    std::vector<std::uint32_t> gang, compare, socket0;  // socket 0: its per-socket words
+
+private:
+    hw::Bus* m_next;
+};
+
+TEST(PageProgramGang, A16BitBusCarriesEachWordHighByteFirstAsThePerSocketPathDoes)
+{
+    EngineBench b;
+    b.Host().SetValue("Bad block handling type", 0);
+    SmallEngine n(b.bench, kBlocks, 0, [](DEVPARMS& d) { d.data_width = 16; });
+    n->Initialize();  // the parts stay unpowered: no cycle reaches them
+    alignas(4) std::uint8_t bytes[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+    const std::vector<std::uint32_t> words = {0x1234, 0x5678, 0x9ABC, 0xDEF0};
+    std::uint8_t* data[4] = {bytes, bytes, bytes, bytes};
+    {
+        PortSpy spy;
+        n->PageProgramGang(bytes, 4);
+        EXPECT_EQ(spy.gang, words);
+    }
+    {
+        PortSpy spy;
+        n->PageProgramSet(data, 4);
+        EXPECT_EQ(spy.socket0, words);
+    }
+    for (std::uint32_t allowance : {0u, 2u}) {
+        PortSpy spy;
+        n->m_ErrBitsAllowed = allowance;
+        n->PageVerifyGang(0, 0, bytes, 4);  // unpowered parts differ: only the expected words matter here
+        EXPECT_EQ(spy.compare, words) << allowance;
+    }
 }
 
 struct BitErrorCase {

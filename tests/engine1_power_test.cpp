@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "FpgaMap.h"
 #include "engine1_bench.h"
+#include "hw_port.h"
 
 namespace {
 
 using engine1_test::EngineBench;
 using engine1_test::RaisedBy;
 using engine1_test::SchemeSetup;
+using engine1_test::SmallEngine;
 using Op = AlgorithmTypes::DEV_OP_E;
 
 std::vector<std::string> Since(const std::vector<std::string>& all, std::size_t from)
@@ -230,6 +233,46 @@ TEST(IDCheck, FailsTheSocketsThatAnswerOtherwiseAndAnswersWhetherAnyIsLeft)
     EXPECT_EQ(b.Host().FailReports(), (std::vector<sim::FailReport>{{Op::DEV_OP_IDCHECK, 0x2, 0xED01, 0x1D},
                                                                     {Op::DEV_OP_IDCHECK, 0x4, 0, 0xF1},
                                                                     {Op::DEV_OP_IDCHECK, 0x9, 0, 0xAD}}));
+}
+
+// Passes every access on; after the first reset command it plants `fault`.
+class ResetSpy : public hw::Bus {
+public:
+    explicit ResetSpy(std::function<void()> fault) : m_next(hw::CurrentBus()), m_fault(std::move(fault)) { hw::SetBus(this); }
+    ~ResetSpy() override { hw::SetBus(m_next); }
+    std::uint32_t Read(hw::addr_t a, unsigned bytes) override { return m_next->Read(a, bytes); }
+    void Write(hw::addr_t a, unsigned bytes, std::uint32_t value) override
+    {
+        m_next->Write(a, bytes, value);
+        if (a == sim::FpgaMap::Resource(4)) m_adx = value;
+        if (a == sim::FpgaMap::kGangPort && (m_adx & 0x10) && value == 0xFF && m_fault) {
+            m_fault();
+            m_fault = nullptr;
+        }
+    }
+
+private:
+    hw::Bus* m_next;
+    std::function<void()> m_fault;
+    std::uint32_t m_adx = 0;
+};
+
+TEST(IDCheckLoop, AResetBetweenTheReadsLeavesTheIdCompareWhole)
+{
+    // A device that resets after every identification read: a wrong device
+    // code that shows up after the first reset is still found.
+    EngineBench b;
+    b.Host().SetValue("Bad block handling type", 0);
+    b.Host().SetValue("forcely close safety ID check", 1);
+    SmallEngine n(b.bench, 16, 0, [](DEVPARMS& d) { d.flags_2 |= 0x2; });
+    n->Initialize();
+    n->PowerUp();
+    {
+        ResetSpy spy([&] { b.bench.Faults(1).AnswerId({0xAD, 0xDA}); });
+        EXPECT_TRUE(n->IDCheckLoop(3));
+    }
+    EXPECT_EQ(b.Host().FailReports(), (std::vector<sim::FailReport>{{Op::DEV_OP_IDCHECK, 0x2, 0, 0xF1}}));
+    EXPECT_TRUE(b.Logged("StdNand::IDCheckLoop(): failed on socket(s): 3, "));
 }
 
 struct MarkChange {

@@ -172,6 +172,31 @@ TEST(FactoryScan, Fill00ProgramsZerosOnTheMarkPagesOfTheMarkedSocketOnly)
     EXPECT_EQ(b.Host().ActiveDuts(), 0xF);
 }
 
+TEST(FactoryScan, EachDieIsIdentifiedByItsOwnRecord)
+{
+    // The device record's second ID word is not what the parts answer; the
+    // die records are.  The scan's ID check must follow the die.
+    EngineBench b;
+    b.UseRecordingScheme();
+    b.bench.PlantBadBlock(2, 9);
+    DEVPARMS parms = DevParms;
+    parms.flags_3 = 0x100;  // two dies
+    parms.id_word_2 = 0x0055;
+    StdNandParamsPins params = NandParams;
+    params.dev_blocks = params.image_blocks = kBlocks;
+    NandDieInfo dies[2] = {{0x00F1, PIN_CE, 0, 7, {0, 0, 0, 0}}, {0x00F1, PIN_CE, 8, 15, {0, 0, 0, 0}}};
+    StdNand* n = StdNand::CreateObj(&parms, &DevPins, &DevSectors, &params, nullptr, dies, 0, 0, 0, 0, 0, false);
+    ASSERT_NE(n, nullptr);
+    n->ProgApiPtrSet(&b.Host());
+    n->Initialize();
+    EXPECT_EQ(RaisedBy([&] { n->PowerUp(); }).code, 0u);
+    EXPECT_TRUE(b.Host().FailReports().empty());
+    std::vector<std::uint8_t> expected(kBlocks, 0);
+    expected[9] = 0x4;
+    EXPECT_EQ(SchemeSetup().reported_table, expected);
+    KSAlgorithm::AlgorithmDestruct(n);
+}
+
 // Page-check style: the scheme names page 5 of every block, compares its
 // bytes with 0xFF and keeps what differed as its own table.
 void CheckPageFiveIsBlank()
@@ -231,6 +256,33 @@ TEST(PageCheckStyle, AFinalDecisionOnAnActiveSocketStopsTheStyle)
     int analyzed = 0;
     for (const std::string& c : SchemeSetup().calls) analyzed += c.rfind("analyze ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(analyzed, 5);
+}
+
+TEST(PageCheckStyle, AReadSetUpLeftWithoutSocketsPrintsItsOwnText)
+{
+    EngineBench b;
+    b.Host().SetValue("bad block detection", 1);
+    b.Host().SetValue("forcely close safety ID check", 1);
+    CheckPageFiveIsBlank();
+    SmallEngine n(b.bench, kBlocks);
+    // Block 3's page: every part is stuck in a reset when the read set-up
+    // polls its status, so the report leaves no socket.
+    auto query = SchemeSetup().query_page;
+    SchemeSetup().query_page = [&](int index, int block, int& page, std::uint16_t* expected, std::uint16_t* masks) {
+        query(index, block, page, expected, masks);
+        if (block != 3) return;
+        for (int s = 0; s < 4; ++s) b.bench.Faults(s).StickBusy(sim::FaultInjector::kForever, sim::BusyOp::Reset);
+        n->CommandCycle(0xFF);
+    };
+    sim::HostException e = RaisedBy([&] { ScanSmall(b, n); });
+    EXPECT_EQ(e.message, "Unknown error calling BadBlockMemUpdate");
+    const std::string console = ose::ConsoleText();
+    EXPECT_NE(console.find("\nBlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, m_read_timeout) "
+                           "!= 0\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("BBMARK_TABLE"), std::string::npos);
+    EXPECT_NE(console.find("No active sockets left!\n"), std::string::npos);
 }
 
 struct FallbackCase {
@@ -302,6 +354,34 @@ TEST(TableStyle, EachSocketsCopyOfTheTablePagesReachesTheScheme)
         EXPECT_EQ(seen[4 + d], (std::vector<std::uint16_t>{0xFF, 0xFF, 0xFF, 0xFF})) << d;
     }
     EXPECT_EQ(table[9], 0x2);
+}
+
+TEST(TableStyle, ClosingTheSafetyIdCheckReadsNoIdBeforeTheTablePages)
+{
+    EngineBench b;
+    b.Host().SetValue("bad block detection", 1);
+    b.Host().SetValue("forcely close safety ID check", 1);
+    auto& s = SchemeSetup();
+    s.style = BBMARK_TABLE;
+    s.table_pages = 3;
+    s.table_query = [](int index, int& block, int& page) {
+        block = 9;
+        page = index;
+    };
+    s.table_analyze = [](int, std::uint16_t**) { return 1; };
+    s.info_answer = 1;
+    s.info_table.assign(kBlocks, 0);
+    SmallEngine n(b.bench, kBlocks);
+    ScanSmall(b, n);
+    for (int d = 0; d < 4; ++d) {
+        int id_reads = 0, page_reads = 0;
+        for (const sim::NandOperation& op : b.bench.Part(d).Operations()) {
+            id_reads += op.command == 0x90 ? 1 : 0;
+            page_reads += op.command == 0x00 && op.block == 9 ? 1 : 0;
+        }
+        EXPECT_EQ(id_reads, 0) << d;
+        EXPECT_EQ(page_reads, 3) << d;
+    }
 }
 
 // ---- The image's own mark pages ----

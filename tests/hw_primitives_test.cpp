@@ -3,6 +3,7 @@
 // switching and failure reports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,55 @@ TEST(BlkAddSet, StyleAboveSevenSendsNeitherCommandNorAddress)
     const std::uint32_t blocks[4] = {1, 1, 1, 1};
     EXPECT_EQ(n.BlkAddSet(0x00, false, 1, blocks, 0, 100, false), 0);
     EXPECT_EQ(bench.Part(2).TraceText(), "C70 RE0");
+}
+
+TEST(BlkAddSet, OtherStylesSendTheirColumnAndRowBytes)
+{
+    // Block 5, page 3: row 0x0143.  Styles 0 and 1 have one column byte and
+    // up to three row bytes; style 3 two column bytes and three row bytes.
+    const struct {
+        std::uint32_t style;
+        const char* cycles;
+    } cases[] = {{0, "C00 A00 A43 A01"}, {1, "C00 A00 A43 A01 A00"}, {3, "C00 A00 A00 A43 A01 A00"}};
+    for (const auto& c : cases) {
+        SimBench bench;
+        bench.AllowProtocolErrors();  // the part itself takes two column and two row bytes
+        bench.AttachHardware();
+        StdNand& n = *bench.Nand();
+        n.m_AleStyle = c.style;
+        bench.Fpga().SetTracing(true);
+        const std::uint32_t blocks[4] = {5, 5, 5, 5};
+        EXPECT_EQ(n.BlkAddSet(0x00, false, 5, blocks, 3, 100, false), 0);
+        EXPECT_EQ(bench.Part(1).TraceText(), std::string("C70 RE0 ") + c.cycles) << c.style;
+    }
+}
+
+TEST(BlkAddSet, TheLogicalFormAddressesTheTranslatedBlock)
+{
+    SimBench bench;
+    bench.Host().SetValue("Bad block handling type", 0);
+    bench.Host().SetValue("forcely close safety ID check", 1);
+    StdNandParamsPins params = NandParams;
+    params.image_blocks = 8;  // the scheme maps blocks 0..7 only
+    StdNand* made = StdNand::CreateObj(&DevParms, &DevPins, &DevSectors, &params, 0, 0, 0, 0, 0, false);
+    ASSERT_NE(made, nullptr);
+    made->ProgApiPtrSet(&bench.Host());
+    StdNand& n = *made;
+    n.Initialize();
+    n.PowerUp();
+    n.ChipEnable(true);
+    bench.Fpga().SetTracing(true);
+    // Beyond the scheme's blocks too: the block itself on every socket.
+    for (std::uint32_t block : {7u, 1000u}) {
+        for (int s = 0; s < 4; ++s) bench.Part(s).ClearTrace();
+        EXPECT_EQ(n.BlkAddSet(0x00, true, block, 2, 100, false), 0);
+        const std::uint32_t row = block * 64 + 2;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "C00 A00 A00 A%02X A%02X", row & 0xFF, row >> 8);
+        for (int s = 0; s < 4; ++s)
+            EXPECT_NE(bench.Part(s).TraceText().find(expected), std::string::npos) << bench.Part(s).TraceText();
+    }
+    KSAlgorithm::AlgorithmDestruct(made);
 }
 
 // ---------------------------------------------------------------- busy waits and resets
