@@ -246,23 +246,18 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
                     collect(pending_page, false);
                     pending = false;
                 }
-                if (mode == BadBlockMgr::DATA_MODE_COMMON) {
-                    if (result == 0) {
-                        api.FD_StartOp(op, words - excluded, ram_offset, true, seek, second);
-                        pending = true;
-                        pending_page = p;
-                    }
-                } else if (result == 0) {
-                    const std::uint8_t mask = PageSocketsSelect(mode, data);
-                    if (mask != 0) {
-                        if (op == AlgorithmTypes::DEV_OP_PROGRAM) {
-                            if (ProgramPageSet_SM(b, die_relative, p, data, words, 0) != 0) fail_all();
-                        } else {
-                            result = VerifyPageSet_SM(b, die_relative, p, data, words - excluded, 0);
-                        }
-                    }
-                    PageSocketsRestore(mask);
+                // Only the sockets with data for the page (and a place for the block) take it.
+                const std::uint8_t mask = result == 0 ? PageSocketsSelect(mode, data) : 0;
+                if (mask != 0 && mode == BadBlockMgr::DATA_MODE_COMMON) {
+                    api.FD_StartOp(op, words - excluded, ram_offset, true, seek, second);
+                    pending = true;
+                    pending_page = p;
+                } else if (mask != 0 && op == AlgorithmTypes::DEV_OP_PROGRAM) {
+                    if (ProgramPageSet_SM(b, die_relative, p, data, words, 0) != 0) fail_all();
+                } else if (mask != 0) {
+                    result = VerifyPageSet_SM(b, die_relative, p, data, words - excluded, 0);
                 }
+                PageSocketsRestore(mask);
                 ram_offset += page_bytes;
                 ++pages_done;
                 second = !second;

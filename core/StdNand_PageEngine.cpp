@@ -321,10 +321,11 @@ int StdNand::BlankCheck_SM()
             result = 1;
             break;
         }
-        if (!selection.SelectSockets(b)) continue;
         std::uint32_t physical[4], die_relative[4], die_index[4];
         BlockNumTranslate(b, physical, die_relative, die_index);
-        for (std::uint32_t d = 0; d < DieCount() && result == 0; ++d) {
+        if (!selection.SelectSockets(b)) continue;
+        const std::uint8_t placed = PlacedSocketsSelect();
+        for (std::uint32_t d = 0; placed && d < DieCount() && result == 0; ++d) {
             if (!CheckDieExist(static_cast<int>(d), die_index) || !SwitchToDie(static_cast<int>(d), die_index))
                 continue;
             for (std::uint32_t p = 0; p < pages && result == 0; ++p) {
@@ -340,6 +341,7 @@ int StdNand::BlankCheck_SM()
                     result = 3;
             }
         }
+        PageSocketsRestore(placed);
         selection.Restore();
     }
     m_nandapi_p->SM_ResetSwitchMask();

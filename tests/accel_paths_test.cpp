@@ -408,3 +408,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"FluxDriveSwitchedOff", sim::FpgaBuild::FluxDrive, 4, true,
                                "StdNand::Program_SM() blk 0 to 1\n"}),
     [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
+
+TEST(PageEngine, ABlockWithoutAPlaceOnASocketLeavesThatSocketOut)
+{
+    for (sim::FpgaBuild build : {sim::FpgaBuild::SpeedUp, sim::FpgaBuild::FluxDrive}) {
+        SCOPED_TRACE(build == sim::FpgaBuild::SpeedUp ? "speed-up" : "Flux-Drive");
+        StreamBench t(build, kStreamScheme, 3);
+        StreamSetup().unplaced = 0;
+        t.bench.WriteBytes(1, 1, 0, 6, {0x00});  // not blank on DUT 1
+        t.Start();
+        EXPECT_EQ(t.Nand().BlankCheck(), 0);
+        EXPECT_EQ(Reported(t.Host()), (std::vector<R>{R(Op::DEV_OP_BLANKCHECK, 0x2, 1u << 12)}));
+        t.bench.WriteBytes(1, 1, 0, 6, {0xFF});
+        t.Host().SetSocketsInJob(0xF);
+        ImagePageInfo w = t.StreamWindow(0, 3);
+        EXPECT_EQ(t.Nand().Program(w), 0);
+        EXPECT_EQ(t.Nand().Verify(w), 0);
+        for (int s = 0; s < 4; ++s)
+            for (std::uint32_t b = 0; b < 3; ++b) {
+                if (s == 0 && b == 1) continue;
+                EXPECT_TRUE(BlockHolds(t.bench, s, b, t.image, b)) << "DUT " << s << " block " << b;
+            }
+        EXPECT_TRUE(BlockBlank(t.bench, 0, 1));
+        EXPECT_TRUE(BlockBlank(t.bench, 0, kDevBlocks - 1));  // where the unplaced row would wrap
+        EXPECT_EQ(Reported(t.Host()).size(), 1u);
+    }
+}

@@ -36,6 +36,12 @@ BadBlockMgr* StreamScheme::Construct(BB_SCHEME_PARAMS* params) { return Construc
 
 StreamScheme::~StreamScheme() = default;
 
+void StreamScheme::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
+{
+    BBMgr_None::BlockNumTranslate(logical, phys);
+    if (logical == 1 && StreamSetup().unplaced >= 0) phys[StreamSetup().unplaced] = 0xFFFFFFFF;
+}
+
 std::uint32_t StreamScheme::NumBlocksProgGet()
 {
     return StreamSetup().prog_blocks ? StreamSetup().prog_blocks : BBMgr_None::NumBlocksProgGet();

@@ -25,6 +25,8 @@ struct StreamSchemeSetup {
     std::uint32_t keep_head = 0;
     std::uint32_t keep_tail = 0;
     int no_data = -1;
+    // Logical block 1 has no device block on DUT `unplaced` (-1: on none).
+    int unplaced = -1;
 };
 
 StreamSchemeSetup& StreamSetup();
@@ -39,6 +41,7 @@ class StreamScheme : public BBMgr_None {
 public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
     using BBMgr_None::BBMgr_None;
+    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
     std::uint32_t NumBlocksProgGet() override;
     std::uint32_t NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t page) override;
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
