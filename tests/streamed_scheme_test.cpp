@@ -33,7 +33,8 @@ bool ConsoleHas(const std::string& text) { return ose::ConsoleText().find(text) 
 // with the maps selecting only their blocks.
 class SchemeJob {
 public:
-    SchemeJob(std::uint32_t scheme, const std::vector<Range>& windows, const Bad& bad) : m_scheme(scheme), m_bad(bad)
+    SchemeJob(std::uint32_t scheme, const std::vector<Range>& windows, const Bad& bad)
+        : m_scheme(scheme), m_bad(bad), m_ranges(windows)
     {
         for (const Range& r : windows) {
             m_parts.emplace_back(r.first, r.count);
@@ -65,7 +66,8 @@ public:
         if (bench.EngineFpga()) {
             w.src_kind = 4;
             w.stream_offset = 0;
-            for (std::size_t j = 0; j < k; ++j) w.stream_offset += m_parts[j].Window().end_data_p + 1 - m_parts[j].Window().beg_data_p;
+            for (std::size_t j = 0; j < k; ++j)
+                w.stream_offset += static_cast<std::uint64_t>(m_ranges[j].count) * e2::kBlockBytes;
         }
         return w;
     }
@@ -75,6 +77,7 @@ public:
 private:
     std::uint32_t m_scheme;
     Bad m_bad;
+    std::vector<Range> m_ranges;
     std::vector<skip2e2e::ImagePart> m_parts;
     std::vector<std::uint32_t> m_selected;
 };
