@@ -153,13 +153,14 @@ std::uint8_t* LM_Phapi::AlignedBufGet(unsigned size)
     std::uint8_t* start = pPsElements[pPSCurPtrNum];
     std::size_t used = static_cast<std::size_t>(start - PsHeapBuff);
     std::size_t need = (size == 0 ? 1 : size);
-    std::size_t end = (used + need + kPoolAlign - 1) / kPoolAlign * kPoolAlign;
-    if (end > kPoolBytes) {
+    // Compared before rounding: on a 32-bit CPU a size near 4 GB would wrap the end.
+    if (need > kPoolBytes - used) {
         char text[64];
         std::snprintf(text, sizeof text, "unable to alloc %d bytes", static_cast<int>(size));
         ExceptionThrow(31, __LINE__, kFile, text);
         return nullptr;
     }
+    std::size_t end = (used + need + kPoolAlign - 1) / kPoolAlign * kPoolAlign;
     ++pPSCurPtrNum;
     pPsElements[pPSCurPtrNum] = PsHeapBuff + end;
     return start;

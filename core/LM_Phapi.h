@@ -26,6 +26,7 @@ struct SOCKET_FAIL_STATUS {
 constexpr std::size_t kPoolAlign = sizeof(void*) == 4 ? 4 : alignof(std::max_align_t);
 constexpr std::size_t kPoolBytes = 14336 * (sizeof(void*) / 4);
 constexpr int kPoolMaxBlocks = 14;
+static_assert(kPoolBytes % kPoolAlign == 0, "a block that fits never rounds past the pool's end");
 
 class LM_Phapi {
 public:

@@ -51,6 +51,22 @@ TEST_F(Wrapper, ABlockEndingExactlyAtThePoolsEndFitsOneByteMoreRaises31)
     EXPECT_NE(LM_Phapi::AlignedBufGet(static_cast<unsigned>(kPoolBytes - kPoolAlign)), nullptr);
 }
 
+TEST_F(Wrapper, SizesNearFourGigabytesRaise31InsteadOfWrapping)
+{
+    Register();
+    LM_Phapi::AlignedBufGet(8);
+    for (unsigned size : {0xFFFFFFFFu, 0xFFFFFFFDu, 0xFFFFFFF0u, 0x80000000u}) {
+        try {
+            LM_Phapi::AlignedBufGet(size);
+            ADD_FAILURE() << size << ": no error raised";
+        } catch (const sim::HostException& e) {
+            EXPECT_EQ(e.code, 31u) << size;
+            EXPECT_EQ(e.message, "unable to alloc " + std::to_string(static_cast<int>(size)) + " bytes") << size;
+        }
+        EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), 1) << size;
+    }
+}
+
 TEST_F(Wrapper, TheFifteenthBlockRaises31)
 {
     Register();
