@@ -11,6 +11,7 @@
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "Programmer.h"
+#include "host_errors.h"
 #include "ose.h"
 
 namespace bbmtest {
@@ -44,6 +45,7 @@ protected:
     void TearDown() override
     {
         BadBlockMgr::RegistryRestoreForSimulation();
+        if (!host_errors_allowed) simtest::ExpectNoHostErrors(p.Host());
         EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), pool_at_start) << "pool blocks left behind";
         EXPECT_EQ(p.Host().LiveAllocations(), 0u) << "host heap blocks left behind";
     }
@@ -81,6 +83,7 @@ protected:
     BadBlockMgr::BB_SCHEME_PARAMS params{};
     int registry_entries = 0;
     int pool_at_start = 0;
+    bool host_errors_allowed = false;  // for a test that provokes a refused host call
 };
 
 }  // namespace bbmtest

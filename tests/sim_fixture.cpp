@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "LM_Phapi.h"
+#include "host_errors.h"
 #include "ose.h"
 
 SimBench::SimBench(const SimBenchOptions& options)
@@ -30,6 +31,7 @@ SimBench::~SimBench()
     if (!m_allow_protocol_errors) {
         for (const std::string& e : ProtocolErrors()) ADD_FAILURE() << "protocol error: " << e;
     }
+    if (!m_allow_host_errors) simtest::ExpectNoHostErrors(Host());
 }
 
 void SimBench::Destroy()

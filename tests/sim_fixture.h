@@ -13,9 +13,10 @@
 //
 // At the end of the test the bench destroys the algorithm (signal 4) unless
 // Destroy() already did, and fails the test when the pool or the host heap
-// is not clean or when any protocol error was logged (bus, controller or
-// part) - unless the test called AllowProtocolErrors() - or when the
-// module's process ended with an error.
+// is not clean, when any protocol error was logged (bus, controller or
+// part) - unless the test called AllowProtocolErrors() -, when the host
+// refused a call (see host_errors.h) - unless the test called
+// AllowHostErrors() - or when the module's process ended with an error.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +89,7 @@ public:
     void Destroy();
     std::vector<std::string> ProtocolErrors() const;
     void AllowProtocolErrors() { m_allow_protocol_errors = true; }
+    void AllowHostErrors() { m_allow_host_errors = true; }
 
 private:
     sim::NandFpga* m_fpga;
@@ -96,5 +98,6 @@ private:
     StdNand* m_nand = nullptr;
     bool m_destroyed = false;
     bool m_allow_protocol_errors = false;
+    bool m_allow_host_errors = false;
     std::size_t m_process_errors_before = 0;
 };
