@@ -11,7 +11,7 @@
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "Programmer.h"
-#include "host_errors.h"
+#include "host_checks.h"
 #include "ose.h"
 
 namespace bbmtest {
@@ -50,16 +50,7 @@ protected:
         EXPECT_EQ(p.Host().LiveAllocations(), 0u) << "host heap blocks left behind";
     }
 
-    sim::HostException Raised(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const sim::HostException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no error raised";
-        return sim::HostException(0, 0, "", "", false);
-    }
+    sim::HostException Raised(const std::function<void()>& f) { return simtest::Raised(f); }
 
     BadBlockMgr* Build(std::uint32_t id)
     {

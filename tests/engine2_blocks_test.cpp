@@ -103,15 +103,11 @@ TEST_P(FreePages, AllErasedImagePagesAreNotProgrammed)
     const FreePageCase c = GetParam();
     StdNand::ResetBlockStateForSimulation();
     SimBench bench;
-    Configure(bench, kSkip, 1);
     bench.Host().SetValue("Skip Free Pages", c.skip_free_pages ? 1 : 0);
     bench.Host().SetValue("Skip Last Free Space", c.skip_last_free_space ? 1 : 0);
     std::vector<std::uint8_t> image = MakeImage(1, 13);
     for (std::uint32_t p : {5u, 30u, 60u, 61u, 62u, 63u}) MakeFree(image, 0, p);
-
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     ImagePageInfo w = Window(image, 0, 1);
     EXPECT_EQ(nand->Program(w), 0);
     EXPECT_EQ(nand->Verify(w), 0);
@@ -135,11 +131,8 @@ TEST(PageSockets, APageIsWrittenOnlyToTheSocketsWithDataAndEachGetsItsOwn)
 {
     Registration r = Registration::Of<PerSocketScheme, kPerSocketSchemeId>();
     SimBench bench;
-    Configure(bench, kPerSocketSchemeId, 1);
     std::vector<std::uint8_t> image = MakeImage(1, 14);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kPerSocketSchemeId, 1);
     ImagePageInfo w = Window(image, 0, 1);
     EXPECT_EQ(nand->Program(w), 0);
     EXPECT_EQ(nand->Verify(w), 0);
@@ -159,11 +152,8 @@ TEST(PageSockets, APageIsWrittenOnlyToTheSocketsWithDataAndEachGetsItsOwn)
 TEST(BlankCheck, ReportsEveryNonErasedWordWithItsAddress)
 {
     SimBench bench;
-    Configure(bench, kSkip, 2);
     bench.WriteBytes(3, 1, 2, 7, {0x7F});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 2);
     EXPECT_EQ(nand->BlankCheck(), 0);
     const std::vector<sim::FailReport> expected = {{Op::DEV_OP_BLANKCHECK, 0x8, ((1u << 12) | 2) + 7, 0xFFFF}};
     EXPECT_EQ(bench.Host().FailReports(), expected);
@@ -174,12 +164,9 @@ TEST(BlankCheck, TheSchemeCanLeaveASocketOutOfABlock)
 {
     Registration r = Registration::Of<DisturbScheme, kDisturbSchemeId>();
     SimBench bench;
-    Configure(bench, kDisturbSchemeId, 2);
     bench.WriteBytes(1, 1, 3, 7, {0x00});  // left out: not reported
     bench.WriteBytes(0, 1, 2, 5, {0x00});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kDisturbSchemeId, 2);
     EXPECT_EQ(nand->BlankCheck(), 0);
     const std::vector<sim::FailReport> expected = {{Op::DEV_OP_BLANKCHECK, 0x1, ((1u << 12) | 2) + 5, 0xFFFF}};
     EXPECT_EQ(bench.Host().FailReports(), expected);
@@ -190,11 +177,8 @@ TEST(BlankCheck, TheSchemeCanLeaveASocketOutOfABlock)
 TEST(BlankCheck, ANonErasedWordOnEverySocketEndsWith3)
 {
     SimBench bench;
-    Configure(bench, kSkip, 1);
     for (int s = 0; s < 4; ++s) bench.WriteBytes(s, 0, 0, 0, {0x00});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     EXPECT_EQ(nand->BlankCheck(), 3);
 }
 
@@ -202,12 +186,9 @@ TEST(ReadJob, ABlockWithoutAPlaceOnTheReadSocketReadsErased)
 {
     Registration r = Registration::Of<UnplacedScheme, kUnplacedSchemeId>();
     SimBench bench;
-    Configure(bench, kUnplacedSchemeId, 2);
     bench.WriteBytes(0, 1, 0, 0, {0x11, 0x22});
     bench.WriteBytes(0, 0, 0, 0, {0x33});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kUnplacedSchemeId, 2);
     std::vector<std::uint8_t> back(2 * static_cast<std::size_t>(kBlockBytes), 0x00);
     ImagePageInfo w = Window(back, 0, 2);
     EXPECT_EQ(nand->Read(w), 0);  // DUT 0 is the read socket
@@ -219,11 +200,8 @@ TEST(ReadJob, ABlockWithoutAPlaceOnTheReadSocketReadsErased)
 TEST(ProgramWindows, AnEmptyWindowProgramsNothingAndSucceeds)
 {
     SimBench bench;
-    Configure(bench, kSkip, 1);
     std::vector<std::uint8_t> image = MakeImage(1, 15);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     ImagePageInfo w = Window(image, 0, 1);
     w.first_block = 1004;  // Skip Bad Blocks programs 1004 blocks
     EXPECT_EQ(nand->Program(w), 0);

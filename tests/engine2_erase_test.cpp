@@ -45,12 +45,9 @@ public:
 TEST(Erase, DeviceBlocksBeyondTheImageAlwaysAndBadOnesOnlyWhereTheyAreGood)
 {
     SimBench bench;
-    Configure(bench, kSkip, 2);  // map 0: blocks 0 and 1
     bench.PlantBadBlock(2, 1);
     for (int s : {0, 1, 3}) bench.Faults(s).FailErase(1, sim::Persistence::OneShot);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 2);  // map 0: blocks 0 and 1
     for (int s = 0; s < 4; ++s) bench.Part(s).ClearOperations();
     EXPECT_EQ(nand->Erase(), 0) << "a block held off on one socket does not end the erase";
 
@@ -72,11 +69,8 @@ TEST(Erase, TheSchemeCanAskForItsLogicalBlocks)
 {
     Registration r = Registration::Of<LogicalEraseScheme, kLogicalEraseSchemeId>();
     SimBench bench;
-    Configure(bench, kLogicalEraseSchemeId, 2);
     bench.PlantBadBlock(0, 1);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kLogicalEraseSchemeId, 2);
     for (int s = 0; s < 4; ++s) bench.Part(s).ClearOperations();
     EXPECT_EQ(nand->Erase(), 0);
     EXPECT_EQ(ErasedBlocks(bench, 0), std::set<std::uint32_t>({0, 2}));

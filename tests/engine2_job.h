@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "BadBlockMgr.h"
+#include "host_checks.h"
 #include "sim_fixture.h"
 
 namespace e2 {
@@ -140,16 +140,6 @@ inline bool HasLine(const sim::SimHost& host, const std::string& text)
     return false;
 }
 
-// Raised error of `f`, or a failure when it returns.
-inline sim::HostException Raised(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const sim::HostException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return sim::HostException(0, 0, "", "", false);
-}
+using simtest::Raised;
 
 }  // namespace e2

@@ -199,15 +199,11 @@ TEST(PreProgrammedBlocks, AreWrittenBeforeTheImageAndTakenOutOfTheProgramMap)
 {
     Registration r = Registration::Of<PreProgScheme, kPreProgSchemeId>();
     SimBench bench;
-    Configure(bench, kPreProgSchemeId, kImageBlocks);
     std::vector<std::uint8_t> image = MakeImage(3, 6);
     bench.Host().SetImage(image);
+    Configure(bench, kPreProgSchemeId, kImageBlocks);
+    PowerUpAndProgram(bench, image);
     StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
-    ImagePageInfo w = Window(image, 0, kImageBlocks);
-    EXPECT_EQ(nand->Program(w), 0);
-    EXPECT_EQ(nand->Verify(w), 0);
 
     for (int s = 0; s < 4; ++s) {
         EXPECT_TRUE(BlockHolds(bench, s, 1010, image, 1));
@@ -235,13 +231,10 @@ TEST(Scheme88Marks, EveryPageOfEachBadBlockGetsTheMarkPattern)
     std::optional<Registration> stand_in;
     if (!BadBlockMgr::GetBBSchemeCallBack(88, &own)) stand_in.emplace(Registration::Of<Id88Scheme, 88>());
     SimBench bench;
-    Configure(bench, 88, kImageBlocks);
     bench.PlantBadBlock(0, 12);
     bench.PlantBadBlock(3, 13);
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 12);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, 88, kImageBlocks);
     ImagePageInfo w = Window(image, 0, kImageBlocks);
     EXPECT_EQ(nand->Program(w), 0);
 

@@ -46,12 +46,9 @@ TEST_P(NarrowedStatus, AFailureBeforeANarrowedPageNamesItsOwnPage)
     const NarrowedCase c = GetParam();
     Registration r = Registration::Of<NarrowingScheme, kNarrowingSchemeId>();
     SimBench bench;
-    Configure(bench, kNarrowingSchemeId, 1);
     bench.Faults(c.dut).FailProgram(0, kNarrowedPage - 1, true, sim::Persistence::OneShot);
     std::vector<std::uint8_t> image = MakeImage(1, 24);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kNarrowingSchemeId, 1);
     ImagePageInfo w = Window(image, 0, 1);
     EXPECT_EQ(nand->Program(w), 0);
 

@@ -35,12 +35,9 @@ TEST(PreProgrammedBlocks, AStopBeforeTheBlockIsWrittenLeavesItForTheNextProgram)
 {
     Registration r = Registration::Of<OnePreProgScheme, kPreProgStopSchemeId>();
     SimBench bench;
-    Configure(bench, kPreProgStopSchemeId, 2);
     std::vector<std::uint8_t> image = MakeImage(2, 25);
     bench.Host().SetImage(image);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kPreProgStopSchemeId, 2);
     ImagePageInfo w = Window(image, 0, 2);
 
     bench.Host().SetStopRequest([](std::uint32_t) { return 1; });

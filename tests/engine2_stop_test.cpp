@@ -46,11 +46,8 @@ TEST(StopRequest, EndsVerifyBlankCheckAndReadWith1)
 {
     Registration r = Registration::Of<NotifiedScheme, kNotifiedSchemeId>();
     SimBench bench;
-    Configure(bench, kNotifiedSchemeId, 1);
     std::vector<std::uint8_t> image = MakeImage(1, 26);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kNotifiedSchemeId, 1);
     NotifiedScheme::notified = 0;
     for (int s = 0; s < 4; ++s) bench.Part(s).ClearOperations();
 

@@ -57,13 +57,10 @@ TEST_P(UnplacedBlankCheck, LeavesTheSocketOutOfThatBlockOnly)
     Registration r = Registration::Of<NoPlaceScheme, kNoPlaceSchemeId>();
     NoPlaceScheme::disturb = GetParam();
     SimBench bench;
-    Configure(bench, kNoPlaceSchemeId, 3);
     bench.WriteBytes(0, kDevBlocks - 1, 0, 0, {0x00});
     bench.WriteBytes(0, 2, 0, 4, {0x00});
     bench.WriteBytes(1, 1, 0, 6, {0x00});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kNoPlaceSchemeId, 3);
     EXPECT_EQ(nand->BlankCheck(), 0);
     NoPlaceScheme::disturb = false;
     const std::vector<sim::FailReport> expected = {
@@ -81,11 +78,8 @@ TEST(UnplacedErase, TheSchemesEraseLeavesTheSocketOutOfThatBlock)
     Registration r = Registration::Of<NoPlaceScheme, kNoPlaceSchemeId>();
     NoPlaceScheme::logical_erase = true;
     SimBench bench;
-    Configure(bench, kNoPlaceSchemeId, 3);
     bench.WriteBytes(0, kDevBlocks - 1, 0, 0, {0x12});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kNoPlaceSchemeId, 3);
     for (int s = 0; s < 4; ++s) bench.Part(s).ClearOperations();
     EXPECT_EQ(nand->Erase(), 0);
     NoPlaceScheme::logical_erase = false;

@@ -37,15 +37,12 @@ TEST_P(VerifyBound, ReadableBlocksOnlyForOperation13)
     const BoundCase c = GetParam();
     Registration r = Registration::Of<ShortProgScheme, kShortProgSchemeId>();
     SimBench bench;
-    Configure(bench, kShortProgSchemeId, 2);
     std::vector<std::uint8_t> image = MakeImage(2, 27);
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b = 0; b < 2; ++b)
             for (std::uint32_t p = 0; p < kPages; ++p) bench.WriteBytes(s, b, p, 0, ImagePage(image, b, p));
     bench.WriteBytes(3, 1, 4, 9, {static_cast<std::uint8_t>(~image[kBlockBytes + 4 * kPageBytes + 9])});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kShortProgSchemeId, 2);
     bench.Host().SetCurrentOp(c.current_op);
     ImagePageInfo w = Window(image, 0, 2);
     EXPECT_EQ(nand->Verify(w), 0);

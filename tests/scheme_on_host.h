@@ -14,7 +14,7 @@
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "Programmer.h"
-#include "host_errors.h"
+#include "host_checks.h"
 #include "ose.h"
 
 namespace scheme_test {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "LM_Phapi.h"
-#include "host_errors.h"
+#include "host_checks.h"
 #include "ose.h"
 
 SimBench::SimBench(const SimBenchOptions& options)

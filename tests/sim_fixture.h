@@ -15,7 +15,7 @@
 // Destroy() already did, and fails the test when the pool or the host heap
 // is not clean, when any protocol error was logged (bus, controller or
 // part) - unless the test called AllowProtocolErrors() -, when the host
-// refused a call (see host_errors.h) - unless the test called
+// refused a call (see host_checks.h) - unless the test called
 // AllowHostErrors() - or when the module's process ended with an error.
 #pragma once
 

@@ -3,38 +3,20 @@
 // position carries the mark.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "sim_fixture.h"
+#include "scan_report.h"
 
 namespace {
 
-using List = std::vector<std::uint32_t>;
-
-std::vector<std::string> BadBlockLines(sim::SimHost& host)
-{
-    std::vector<std::string> lines;
-    for (const std::string& l : host.EventLog())
-        if (l.rfind("Skt", 0) == 0 && l.find(" bad blocks= ") != std::string::npos) lines.push_back(l);
-    return lines;
-}
-
-std::string Line(int dut, const List& bad)
-{
-    char head[40];
-    std::snprintf(head, sizeof head, "Skt%d bad blocks= <%2u>", 4 - dut, static_cast<unsigned>(bad.size()));
-    std::string line = head;
-    for (std::uint32_t b : bad) line += " " + std::to_string(b) + ",";
-    return line;
-}
+using scantest::List;
+using scantest::Settings;
 
 struct ScanCase {
     const char* name;
     std::uint32_t id;
-    std::map<std::string, std::uint32_t> settings;
+    Settings settings;
     List bad[4];
 };
 
@@ -55,8 +37,7 @@ TEST(SkipFamily2Scan, EachSchemesTableFindsTheBlocksMarkedAtAllItsPositions)
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
         SimBench bench;
-        bench.Host().SetValue("Bad block handling type", c.id);
-        for (const auto& s : c.settings) bench.Host().SetValue(s.first, s.second);
+        scantest::Select(bench, c.id, c.settings);
         for (std::uint32_t page : {0u, 1u}) {
             bench.WriteSpare(0, 7, page, 0, {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00});
             bench.WriteSpare(1, 8, page, 0, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
@@ -65,14 +46,7 @@ TEST(SkipFamily2Scan, EachSchemesTableFindsTheBlocksMarkedAtAllItsPositions)
             bench.WriteSpare(3, 10, page, 7, {0x00});
             bench.WriteSpare(3, 12, page, 0, {0x00});
         }
-        StdNand& nand = *bench.Nand();
-        ASSERT_EQ(nand.Initialize(), 0);
-        ASSERT_EQ(nand.PowerUp(), 0);
-        std::vector<std::string> want;
-        for (int dut = 0; dut < 4; ++dut) want.push_back(Line(dut, c.bad[dut]));
-        EXPECT_EQ(BadBlockLines(bench.Host()), want);
-        EXPECT_TRUE(bench.Host().FailReports().empty());
-        nand.PowerDown();
+        scantest::ExpectScanReports(bench, c.bad);
     }
 }
 

@@ -9,36 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "sim_fixture.h"
+#include "scan_report.h"
 
 namespace {
 
-using List = std::vector<std::uint32_t>;
-using Settings = std::map<std::string, std::uint32_t>;
-
-// The power-up's bad-block report lines, one per socket (DUT 0 first).
-std::vector<std::string> BadBlockLines(sim::SimHost& host)
-{
-    std::vector<std::string> lines;
-    for (const std::string& l : host.EventLog())
-        if (l.rfind("Skt", 0) == 0 && l.find(" bad blocks= ") != std::string::npos) lines.push_back(l);
-    return lines;
-}
-
-std::string Line(int dut, const List& bad)
-{
-    char head[40];
-    std::snprintf(head, sizeof head, "Skt%d bad blocks= <%2u>", 4 - dut, static_cast<unsigned>(bad.size()));
-    std::string line = head;
-    for (std::uint32_t b : bad) line += " " + std::to_string(b) + ",";
-    return line;
-}
-
-void Select(SimBench& bench, std::uint32_t id, const Settings& settings)
-{
-    bench.Host().SetValue("Bad block handling type", id);
-    for (const auto& s : settings) bench.Host().SetValue(s.first, s.second);
-}
+using scantest::List;
+using scantest::Select;
+using scantest::Settings;
 
 struct MarkCase {
     const char* name;
@@ -70,14 +47,7 @@ TEST(SkipJob, EachSchemesScanReadsTheMarksWhereItLooks)
             bench.WriteSpare(3, 10, page, 0, {0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00});
             bench.WriteSpare(2, 11, page, 53, {0x00});
         }
-        StdNand& nand = *bench.Nand();
-        ASSERT_EQ(nand.Initialize(), 0);
-        ASSERT_EQ(nand.PowerUp(), 0);
-        std::vector<std::string> want;
-        for (int dut = 0; dut < 4; ++dut) want.push_back(Line(dut, c.bad[dut]));
-        EXPECT_EQ(BadBlockLines(bench.Host()), want);
-        EXPECT_TRUE(bench.Host().FailReports().empty());
-        nand.PowerDown();
+        scantest::ExpectScanReports(bench, c.bad);
     }
 }
 
