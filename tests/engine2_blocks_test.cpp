@@ -11,19 +11,8 @@
 #include "engine2_schemes.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
-
-constexpr std::uint32_t kSkip = 1;
-
-std::set<std::uint32_t> ProgrammedPages(SimBench& bench, int dut, std::uint32_t block)
-{
-    std::set<std::uint32_t> pages;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x80 && op.block == block) pages.insert(op.page);
-    return pages;
-}
 
 void MakeFree(std::vector<std::uint8_t>& image, std::uint32_t block, std::uint32_t page)
 {

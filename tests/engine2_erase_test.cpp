@@ -10,19 +10,8 @@
 #include "engine2_schemes.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
-
-constexpr std::uint32_t kSkip = 1;
-
-std::set<std::uint32_t> ErasedBlocks(SimBench& bench, int dut)
-{
-    std::set<std::uint32_t> blocks;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x60) blocks.insert(op.block);
-    return blocks;
-}
 
 std::set<std::uint32_t> Range(std::uint32_t first, std::uint32_t last)
 {

@@ -9,11 +9,9 @@
 #include "engine2_job.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
-constexpr std::uint32_t kSkip = 1;
 constexpr std::uint32_t kImageBlocks = 2;
 
 struct JobResults {

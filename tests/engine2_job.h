@@ -16,11 +16,14 @@
 
 namespace e2 {
 
+using Op = AlgorithmTypes::DEV_OP_E;
+
 constexpr std::uint32_t kPageBytes = 2112;
 constexpr std::uint32_t kPages = 64;
 constexpr std::uint32_t kBlockBytes = kPageBytes * kPages;
 constexpr std::uint32_t kDevBlocks = 1024;
 constexpr std::uint32_t kMarkColumn = 2048;  // spare byte 0 of a page
+constexpr std::uint32_t kSkip = 1;           // "Skip Bad Blocks"
 
 // Image of `blocks` blocks: pseudo-random bytes, with spare byte 0 of every
 // page 0xFF (the bad-block mark position stays clean).
@@ -131,6 +134,24 @@ inline ::testing::AssertionResult BlockBlank(const SimBench& bench, int dut, std
             return ::testing::AssertionFailure() << "DUT " << dut << " block " << device_block << " page " << p
                                                  << " not blank";
     return ::testing::AssertionSuccess();
+}
+
+// Pages of `block` the engine sent a program command for on DUT `dut`.
+inline std::set<std::uint32_t> ProgrammedPages(SimBench& bench, int dut, std::uint32_t block)
+{
+    std::set<std::uint32_t> pages;
+    for (const sim::NandOperation& op : bench.Part(dut).Operations())
+        if (op.command == 0x80 && op.block == block) pages.insert(op.page);
+    return pages;
+}
+
+// Blocks the engine sent an erase command for on DUT `dut`.
+inline std::set<std::uint32_t> ErasedBlocks(SimBench& bench, int dut)
+{
+    std::set<std::uint32_t> blocks;
+    for (const sim::NandOperation& op : bench.Part(dut).Operations())
+        if (op.command == 0x60) blocks.insert(op.block);
+    return blocks;
 }
 
 inline bool HasLine(const sim::SimHost& host, const std::string& text)

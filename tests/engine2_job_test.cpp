@@ -9,12 +9,10 @@
 #include "engine2_job.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
 constexpr std::uint32_t kNone = 0;
-constexpr std::uint32_t kSkip = 1;
 constexpr std::uint32_t kImageBlocks = 2;
 
 // One set of devices through the whole program job; each one-block window

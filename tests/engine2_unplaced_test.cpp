@@ -10,7 +10,6 @@
 #include "engine2_schemes.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
@@ -37,14 +36,6 @@ public:
 };
 bool NoPlaceScheme::logical_erase = false;
 bool NoPlaceScheme::disturb = false;
-
-std::set<std::uint32_t> ErasedBlocks(SimBench& bench, int dut)
-{
-    std::set<std::uint32_t> blocks;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x60) blocks.insert(op.block);
-    return blocks;
-}
 
 }  // namespace
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +46,14 @@ inline void Select(SimBench& bench, std::uint32_t id, const Settings& settings)
     for (const auto& s : settings) bench.Host().SetValue(s.first, s.second);
 }
 
+// One scheme's scan of the same planted marks: the blocks each DUT must report.
+struct ScanCase {
+    const char* name;
+    std::uint32_t id;
+    Settings settings;
+    List bad[4];
+};
+
 // Initialize, PowerUp and PowerDown: each socket reports `bad`, no socket fails.
 inline void ExpectScanReports(SimBench& bench, const List (&bad)[4])
 {
@@ -55,6 +65,19 @@ inline void ExpectScanReports(SimBench& bench, const List (&bad)[4])
     EXPECT_EQ(BadBlockLines(bench.Host()), want);
     EXPECT_TRUE(bench.Host().FailReports().empty());
     nand.PowerDown();
+}
+
+// Each case on a fresh bench with the marks `plant` writes.
+template <std::size_t N>
+void ExpectScans(const ScanCase (&cases)[N], const std::function<void(SimBench&)>& plant)
+{
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBench bench;
+        Select(bench, c.id, c.settings);
+        plant(bench);
+        ExpectScanReports(bench, c.bad);
+    }
 }
 
 }  // namespace scantest

@@ -10,22 +10,12 @@
 
 namespace {
 
-using scantest::List;
-using scantest::Settings;
-
-struct ScanCase {
-    const char* name;
-    std::uint32_t id;
-    Settings settings;
-    List bad[4];
-};
-
 TEST(SkipFamily2Scan, EachSchemesTableFindsTheBlocksMarkedAtAllItsPositions)
 {
     // Marks on pages 0 and 1: DUT 0 block 7 spare bytes 0, 1 and 5; DUT 1
     // block 8 bytes 0 and 5; DUT 2 block 9 bytes 0 and 53; DUT 3 block 10
     // byte 7 and block 12 byte 0.
-    const ScanCase cases[] = {
+    const scantest::ScanCase cases[] = {
         {"EMP: bytes 0, 1 and 5", 146, {}, {{7}, {}, {}, {}}},
         {"DPS: bytes 0 and 53", 84, {}, {{}, {}, {9}, {}}},
         {"read-back: code 3 at byte 7",
@@ -34,10 +24,7 @@ TEST(SkipFamily2Scan, EachSchemesTableFindsTheBlocksMarkedAtAllItsPositions)
          {{}, {}, {}, {10}}},
         {"read-back: factory byte 0", 140, {}, {{7}, {8}, {9}, {12}}},
     };
-    for (const ScanCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimBench bench;
-        scantest::Select(bench, c.id, c.settings);
+    scantest::ExpectScans(cases, [](SimBench& bench) {
         for (std::uint32_t page : {0u, 1u}) {
             bench.WriteSpare(0, 7, page, 0, {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00});
             bench.WriteSpare(1, 8, page, 0, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
@@ -46,8 +33,7 @@ TEST(SkipFamily2Scan, EachSchemesTableFindsTheBlocksMarkedAtAllItsPositions)
             bench.WriteSpare(3, 10, page, 7, {0x00});
             bench.WriteSpare(3, 12, page, 0, {0x00});
         }
-        scantest::ExpectScanReports(bench, c.bad);
-    }
+    });
 }
 
 }  // namespace

@@ -17,29 +17,19 @@ using scantest::List;
 using scantest::Select;
 using scantest::Settings;
 
-struct MarkCase {
-    const char* name;
-    std::uint32_t id;
-    Settings settings;
-    List bad[4];
-};
-
 TEST(SkipJob, EachSchemesScanReadsTheMarksWhereItLooks)
 {
     // Marks on pages 0 and 1: DUT 0 block 7 spare bytes 0 and 5, DUT 1 block 8
     // byte 0, DUT 2 block 9 byte 5 and block 11 byte 53, DUT 3 block 10 bytes
     // 0, 2 and 5.
-    const MarkCase cases[] = {
+    const scantest::ScanCase cases[] = {
         {"special mark, offset 0", 60, {{"Bad Block Marker Offset", 0}}, {{7}, {}, {}, {10}}},
         {"special mark, offset 2", 60, {{"Bad Block Marker Offset", 2}}, {{}, {}, {}, {10}}},
         {"Magellan: byte 5 alone", 150, {}, {{7}, {}, {9}, {10}}},
         {"Thales: factory byte 0", 23, {}, {{7}, {8}, {}, {10}}},
         {"zones, mark choice 1: spare byte 53", 21, {{"Bad Block Marker Offset", 1}}, {{}, {}, {11}, {}}},
     };
-    for (const MarkCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimBench bench;
-        Select(bench, c.id, c.settings);
+    scantest::ExpectScans(cases, [](SimBench& bench) {
         for (std::uint32_t page : {0u, 1u}) {
             bench.WriteSpare(0, 7, page, 0, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
             bench.WriteSpare(1, 8, page, 0, {0x00});
@@ -47,8 +37,7 @@ TEST(SkipJob, EachSchemesScanReadsTheMarksWhereItLooks)
             bench.WriteSpare(3, 10, page, 0, {0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00});
             bench.WriteSpare(2, 11, page, 53, {0x00});
         }
-        scantest::ExpectScanReports(bench, c.bad);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
