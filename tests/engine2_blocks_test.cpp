@@ -25,7 +25,6 @@ class PerSocketScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: per-socket pages";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<PerSocketScheme>(p); }
 
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override
@@ -49,7 +48,6 @@ class DisturbScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: blank check by page data";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<DisturbScheme>(p); }
 
     int BBMDisturbBlankCheck() override { return 1; }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
@@ -67,7 +65,6 @@ class UnplacedScheme : public BBMgr_None {
 public:
     using BBMgr_None::BBMgr_None;
     static constexpr const char* kName = "test: a block without a place";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<UnplacedScheme>(p); }
 
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
     {
@@ -207,7 +204,6 @@ class AllowanceScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: verify allowances";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<AllowanceScheme>(p); }
     static std::uint32_t per_sector;
     static std::uint32_t per_block;
 

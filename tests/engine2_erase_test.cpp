@@ -25,7 +25,6 @@ class LogicalEraseScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: erase by logical blocks";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<LogicalEraseScheme>(p); }
     int NeedBBMStyleErase() override { return 1; }
 };
 

@@ -39,8 +39,7 @@ TEST(ProgramJob, SkipPlacesTheImageAroundEachSocketsOwnBadBlocks)
     Configure(bench, kSkip, kImageBlocks);
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks);
     std::array<std::set<std::uint32_t>, 4> bad = {{{1}, {1, 2}, {}, {700}}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
 
     StdNand* nand = bench.Nand();
     nand->Initialize();

@@ -25,7 +25,6 @@ class MarkingScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: marks new bad blocks";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<MarkingScheme>(p); }
 
     int GetBlocksToMarkBad(int counts[4], std::uint32_t* blocks[4], std::uint8_t* mark_page, int* pages) override
     {
@@ -53,7 +52,6 @@ class ZeroFillScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: zero fill";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<ZeroFillScheme>(p); }
     static bool erase_first;
 
     int FillBadBlocksWithZeros() override { return 1; }
@@ -68,7 +66,6 @@ class PreProgScheme : public BBMgr_None {
 public:
     using BBMgr_None::BBMgr_None;
     static constexpr const char* kName = "test: pre-programmed blocks";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<PreProgScheme>(p); }
 
     int GetNumBlocksPreProg() override { return 3; }
     std::uint32_t GetPreProgBlock(int index, std::uint32_t phys[4]) override
@@ -85,7 +82,6 @@ class Id88Scheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "Skip_Inventec";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<Id88Scheme>(p); }
 };
 
 // Power-up and the first program of a one-window image of kImageBlocks blocks.

@@ -19,7 +19,6 @@ class NarrowingScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: page 3 without DUT 2";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<NarrowingScheme>(p); }
 
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override

@@ -19,7 +19,6 @@ class OnePreProgScheme : public BBMgr_None {
 public:
     using BBMgr_None::BBMgr_None;
     static constexpr const char* kName = "test: one pre-programmed block";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<OnePreProgScheme>(p); }
 
     int GetNumBlocksPreProg() override { return 1; }
     std::uint32_t GetPreProgBlock(int, std::uint32_t phys[4]) override

@@ -21,7 +21,6 @@ class NotifiedScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: counts new image data";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<NotifiedScheme>(p); }
     static int notified;
     void NewImageDataNotify() override
     {

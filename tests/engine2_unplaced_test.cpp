@@ -22,7 +22,6 @@ class NoPlaceScheme : public BBMgr_None {
 public:
     using BBMgr_None::BBMgr_None;
     static constexpr const char* kName = "test: block 1 has no place on DUT 0";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<NoPlaceScheme>(p); }
     static bool logical_erase;
     static bool disturb;
 

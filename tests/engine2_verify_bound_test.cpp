@@ -17,7 +17,6 @@ class ShortProgScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: programs 1 block, reads 2";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<ShortProgScheme>(p); }
     std::uint32_t NumBlocksProgGet() override { return 1; }
     std::uint32_t NumBlocksReadGet() override { return 2; }
 };

@@ -61,6 +61,13 @@ public:
     // default an erase of the block fails, else the erase clears the mark.
     void PlantBadBlock(int dut, std::uint32_t block, std::uint8_t mark = 0x00, bool page0 = true,
                        bool page1 = true, bool erase_fails = true);
+    // The default factory bad blocks of each DUT: bad[dut] lists its blocks.
+    template <class PerDut>
+    void PlantBadBlocks(const PerDut& bad)
+    {
+        for (int dut = 0; dut < 4; ++dut)
+            for (std::uint32_t block : bad[dut]) PlantBadBlock(dut, block);
+    }
     // Writes bytes into a page directly (no NAND cycle), e.g. between two operations.
     void WriteBytes(int dut, std::uint32_t block, std::uint32_t page, std::uint32_t column,
                     const std::vector<std::uint8_t>& bytes);
