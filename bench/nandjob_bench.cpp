@@ -1,10 +1,11 @@
 // A full-device job on the simulated programmer: a 1004-block image on four
-// sockets under "Skip Bad Blocks", erase + program + verify.  Reports the
+// sockets under "Skip Bad Blocks", erase + program + verify, on each FPGA
+// build (standard, speed-up with the page engine, Flux-Drive).  Reports the
 // host's CPU time, programmed pages per host second, the modeled device
 // time, and the modeled program time against the part's own limit for the
 // pages programmed (2112 bytes at 25 ns a byte plus 200 us a page).
 //
-// One job per process (the module keeps state for its life): one iteration.
+// One iteration a build: a job runs once.
 #include <benchmark/benchmark.h>
 
 #include "JobFile.h"
@@ -16,9 +17,10 @@ namespace {
 constexpr double kByteCycleSeconds = 25e-9;
 constexpr double kPageProgramSeconds = 200e-6;
 
-void FullDeviceJob(benchmark::State& state)
+void FullDeviceJob(benchmark::State& state, const char* fpga)
 {
     nandjob::Job job = nandjob::ParseJobFile(NAND_SOURCE_DIR "/examples/full-device.json");
+    job.fpga = fpga;
     std::vector<std::uint8_t> image = nandjob::LoadImage(job);
     nandjob::JobResult result;
     for (auto _ : state) result = nandjob::RunJob(job, image, nandjob::RunOptions{});
@@ -38,7 +40,9 @@ void FullDeviceJob(benchmark::State& state)
     state.counters["program_ratio"] = limit > 0 ? result.program_device_seconds / limit : 0;
 }
 
-BENCHMARK(FullDeviceJob)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(FullDeviceJob, standard, "standard")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(FullDeviceJob, speed_up, "speed-up")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(FullDeviceJob, flux_drive, "flux-drive")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "ByteOrder.h"
 #include "LM_Phapi.h"
 #include "ose.h"
 
@@ -18,13 +19,6 @@ void EnsurePhapi()
 bool AlignedFor32(const void* buf, std::uint32_t count)
 {
     return (reinterpret_cast<std::uintptr_t>(buf) & 3u) == 0 && (count & 3u) == 0;
-}
-
-// Four buffer bytes as one big-endian word: the order they have in memory.
-std::uint32_t LoadWord(const std::uint8_t* p)
-{
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
 
 unsigned BitCount(std::uint32_t v)
@@ -106,26 +100,27 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy_adapter)
     m_FPGA_BRAM2_p = hw::RegAt<std::uint32_t>(base + 0x12000);
     m_FPGA_BRAM3_p = hw::RegAt<std::uint32_t>(base + 0x14000);
     m_SM_CTRL_REG = hw::RegAt<std::uint32_t>(base + 0x80);
-    m_SM_STATUS_REG = hw::RegAt<std::uint32_t>(base + 0x84);
-    m_SM_CMD_REG = hw::RegAt<std::uint32_t>(base + 0x88);
-    m_SM_LEN_REG = hw::RegAt<std::uint32_t>(base + 0x90);
-    m_SM_ADDR_REG = hw::RegAt<std::uint32_t>(base + 0x94);
-    m_SM_TIMING_REG = hw::RegAt<std::uint32_t>(base + 0x98);
+    m_SM_CFG_REG = hw::RegAt<std::uint32_t>(base + 0x84);
+    m_SM_XFER_REG = hw::RegAt<std::uint32_t>(base + 0x88);
+    m_SM_DATA_MASK_REG = hw::RegAt<std::uint32_t>(base + 0x90);
+    m_SM_PIN_MASK_REG = hw::RegAt<std::uint32_t>(base + 0x94);
+    m_SM_STROBE_MASK_REG = hw::RegAt<std::uint32_t>(base + 0x98);
     m_PIN_ROUTE_REG = hw::RegAt<std::uint32_t>(base + 0xA0);
-    m_SM_SWITCH_REG = hw::RegAt<std::uint32_t>(base + 0x8C);
+    SM_COMP_Q_REG = hw::RegAt<std::uint32_t>(base + 0x8C);
     m_SM_BITERR_REG = hw::RegAt<std::uint32_t>(base + 0xA4);
-    m_SM_RESULT_REG = hw::RegAt<std::uint32_t>(base + 0xAC);
+    m_SM_BUSYWAIT_REG = hw::RegAt<std::uint32_t>(base + 0xAC);
     m_MS_CTRL_REG = hw::RegAt<std::uint32_t>(0xFA800218u);
     m_MS_REG_224 = hw::RegAt<std::uint32_t>(0xFA800224u);
-    m_MS_REG_228 = hw::RegAt<std::uint32_t>(0xFA800228u);
+    m_MS_COUNT_A_REG = hw::RegAt<std::uint32_t>(0xFA800228u);
     m_MS_REG_230 = hw::RegAt<std::uint32_t>(0xFA800230u);
     m_MS_REG_234 = hw::RegAt<std::uint32_t>(0xFA800234u);
     m_MS_REG_23C = hw::RegAt<std::uint32_t>(0xFA80023Cu);
-    m_MS_REG_240 = hw::RegAt<std::uint32_t>(0xFA800240u);
+    m_MS_COUNT_B_REG = hw::RegAt<std::uint32_t>(0xFA800240u);
     m_MS_REG_248 = hw::RegAt<std::uint32_t>(0xFA800248u);
     m_MS_REG_24C = hw::RegAt<std::uint32_t>(0xFA80024Cu);
-    m_FD_REG_250 = hw::RegAt<std::uint32_t>(base + 0x250);
+    m_MS_BRAM_ADDR_REG = hw::RegAt<std::uint32_t>(base + 0x250);
     m_SM_BRAM_START_REG = hw::RegAt<std::uint32_t>(base + 0xB0);
+    m_FD_PAGE_RAM_p = hw::RegAt<std::uint32_t>(0xFA824000u);
     m_TICK_COUNTER_p = hw::RegAt<std::uint16_t>(0xFA20099Cu);
 
     const std::uint32_t word = *hw::Reg32(api->HwResourceGet(12));
@@ -299,7 +294,7 @@ void NANDHardwareAPI::DataWriteBuff8(const std::uint8_t* buf, std::uint32_t coun
     hw::Port16 port = m_GANG_SKT_p;
     if (AlignedFor32(buf, count)) {
         for (std::uint32_t k = 0; k < count; k += 4) {
-            std::uint32_t w = LoadWord(buf + k);
+            std::uint32_t w = LoadBigEndian32(buf + k);
             *port = static_cast<std::uint16_t>(w >> 24);
             *port = static_cast<std::uint16_t>((w >> 16) & 0xFF);
             *port = static_cast<std::uint16_t>((w >> 8) & 0xFF);
@@ -350,7 +345,7 @@ std::uint16_t NANDHardwareAPI::DataCompareBuff8(const std::uint8_t* buf, std::ui
     std::uint16_t result = 0;
     if (AlignedFor32(buf, count)) {
         for (std::uint32_t k = 0; k < count; k += 4) {
-            std::uint32_t w = LoadWord(buf + k);
+            std::uint32_t w = LoadBigEndian32(buf + k);
             for (int shift = 24; shift >= 0; shift -= 8) {
                 *m_COMPARE_DATA_p = static_cast<std::uint16_t>((w >> shift) & 0xFF);
                 result = static_cast<std::uint16_t>(result | *m_GANG_SKT_p);
@@ -425,10 +420,3 @@ void NANDHardwareAPI::ExceptionThrow(std::uint32_t code, std::uint16_t line, con
     if (m_flashapi_p) m_flashapi_p->ExceptionThrow(code, line, file, message);
     ExcErrorMsg(code, line, file, message);
 }
-
-// The page engine arrives with the speed-up FPGA support.  Until then an
-// accepted speed-up FPGA is refused at its self test, and there is no
-// engine state to reset.
-void NANDHardwareAPI::SM_ResetSwitchMask() {}
-void NANDHardwareAPI::SM_Clear() {}
-void NANDHardwareAPI::FPGARegisterTest() { ExceptionThrow(33, __LINE__, kFile, nullptr); }

@@ -115,13 +115,64 @@ public:
     // Forwards to the host; never returns.
     [[noreturn]] void ExceptionThrow(std::uint32_t code, std::uint16_t line, const char* file, const char* message);
 
-    // ---- Page engine, stream controller and self tests (speed-up and
-    // Flux-Drive FPGAs).  Not built yet: the standard FPGA never calls them.
-    // `RestoreHWDefaults` and `Initialize` call the two hooks below only
-    // when m_speedup_installed.
-    void SM_ResetSwitchMask();
+    // ---- Page engine ("SM"), image stream controller and self tests
+    // (speed-up and Flux-Drive FPGAs only; NANDHardwareAPI_PageEngine.cpp).
+    // The engine performs one whole page operation on every socket that
+    // takes part, with the address from the address RAM (two sets of five
+    // cycle words, DUT s's byte in bits 8s..8s+7) and the data from a buffer
+    // RAM (two buffers), so the CPU prepares page n + 1 while page n runs.
+    // Result bytes have the form of SM_COMP_Q_REG: bit s = DUT s failed,
+    // bit s + 4 = DUT s failed beyond any bit-error allowance (a DUT time-out
+    // sets both bits; 0xFF marks every DUT).
+
+    // Every engine register to 0, engine reset; 32 when one does not read back 0.
+    void SetFPGADefaults();
+    // Address cycles, bus width, wait states and page size into the engine.
+    void SM_InitNandParameters(const NAND_API_PARMS* p);
+    // Pulses the engine reset (bounded wait on the tick counter); 32 when
+    // the engine is not idle and cleared afterwards.
     void SM_Clear();
+    // Hands the NAND bus to the engine (the three mask registers), selects
+    // its data input (1: buffer RAM, 0: stream) and the page RAM multiplexer (0 or 2).
+    void SM_SetSwitchMask(int mux, int input);
+    // The bus back to the CPU: masks 0, input 0, multiplexer 0.
+    void SM_ResetSwitchMask();
+    void SM_SetNandAddr(const std::uint32_t address[5], bool second);
+    void SM_SetInterleavedVerify(bool on);
+    // ceil(bytes / 4) words into the first or second buffer, bytes in memory order.
+    void CopyData2BRAM(const std::uint8_t* buffer, bool second, std::uint32_t bytes);
+    // Starts a program (or a compare, form A or B) of `words` words of a buffer.
+    void SM_DataWriteBuff8(std::uint32_t words, bool second);
+    int SM_DataCompareBuff8(std::uint32_t words, bool second, bool form_a);
+    // Waits for the page started last: 0, or the result byte.
+    std::uint8_t SM_ProgData_GetResult();
+    std::uint8_t SM_VerData_GetResult();
+    // One Flux-Drive page from the page RAM ring at `offset` (bytes, taken
+    // modulo FD_PAGE_RAM_SIZE); `set_count` also gives the stream its byte count.
+    void FD_StartOp(AlgorithmTypes::DEV_OP_E op, std::uint32_t words, std::uint32_t offset, bool form_a,
+                    bool set_count, bool second);
+    void FD_DataInputSel(int input);
+    void FD_SetBRAM_Mux(int mux);
+    // Stream defaults: address wrap off, bus to the CPU, 16 pages per load.
+    void FD_Reset();
+    void SD_MassStorageSetNumPages(int pages);
+    // Loads `pages` pages of 512 bytes at the fill address; 553 while busy.
+    void SD_MassStorageLoad(int pages);
+    // Waits for the stream (750,000 polls); 553 on time-out or an error flag.
+    void SD_MassStorageWaitDone();
+    void FD_MassStorageSetAddrWrapMode(int on);
+    int FD_MassStorageGetCurrentBRAMBuffer();
+    // Where the stream writes next (page RAM byte offset); 553 when busy or
+    // when it does not read back.
+    void FD_MassStorageSetBRAMAddr(std::uint32_t offset);
+    // `bytes` bytes out of the page RAM ring from `offset` (both multiples of 4).
+    void FD_CopyBRAMBuffer(std::uint8_t* destination, std::uint32_t bytes, std::uint32_t offset, bool set_count);
+    // Register read-back test (32 with the failing register's position
+    // 1..7), then FPGATest_BRAM (32 with the failing RAM's code).
     void FPGARegisterTest();
+    void FPGATest_BRAM();
+
+    static constexpr std::uint32_t FD_PAGE_RAM_SIZE = 0x4800;
 
     // ---- Members, in declaration order ----
     hw::Port16 m_SINGLE_SKT_p;     // single-socket data port (reads the DUT of resource 6 bits 8-9)
@@ -140,30 +191,31 @@ public:
     hw::Reg32 m_FPGA_BRAM_p;       // page buffer RAM (B + 0x10000; Flux-Drive B + 0x18000)
     hw::Reg32 m_FPGA_BRAM2_p;      // page-engine address RAM (B + 0x12000)
     hw::Reg32 m_FPGA_BRAM3_p;      // second page buffer (B + 0x14000; Flux-Drive m_FPGA_BRAM_p + 0x2400)
-    // Page-engine registers (B + 0x80 ... 0xAC).
-    hw::Reg32 m_SM_CTRL_REG;       // B + 0x80
-    hw::Reg32 m_SM_STATUS_REG;     // B + 0x84
-    hw::Reg32 m_SM_CMD_REG;        // B + 0x88
-    hw::Reg32 m_SM_LEN_REG;        // B + 0x90
-    hw::Reg32 m_SM_ADDR_REG;       // B + 0x94
-    hw::Reg32 m_SM_TIMING_REG;     // B + 0x98
-    hw::Reg32 m_PIN_ROUTE_REG;     // B + 0xA0: strobe and ALE/CLE routing of the speed-up FPGA
-    hw::Reg32 m_SM_SWITCH_REG;     // B + 0x8C
-    hw::Reg32 m_SM_BITERR_REG;     // B + 0xA4
-    hw::Reg32 m_SM_RESULT_REG;     // B + 0xAC
-    // Stream controller registers (fixed addresses) and B + 0x250.
-    hw::Reg32 m_MS_CTRL_REG;       // 0xFA800218
-    hw::Reg32 m_MS_REG_224;        // 0xFA800224
-    hw::Reg32 m_MS_REG_228;        // 0xFA800228
-    hw::Reg32 m_MS_REG_230;        // 0xFA800230
-    hw::Reg32 m_MS_REG_234;        // 0xFA800234
-    hw::Reg32 m_MS_REG_23C;        // 0xFA80023C
-    hw::Reg32 m_MS_REG_240;        // 0xFA800240
-    hw::Reg32 m_MS_REG_248;        // 0xFA800248
-    hw::Reg32 m_MS_REG_24C;        // 0xFA80024C
-    hw::Reg32 m_FD_REG_250;        // B + 0x250
-    hw::Reg32 m_SM_BRAM_START_REG; // B + 0xB0
-    hw::Reg16 m_TICK_COUNTER_p;    // 0xFA20099C: free-running 16-bit tick counter
+    // Page-engine registers (B + 0x80 ... 0xB0).
+    hw::Reg32 m_SM_CTRL_REG;         // B + 0x80: status byte (bit 0 busy, bits 4-7 DUT time-out), starts, reset, input
+    hw::Reg32 m_SM_CFG_REG;          // B + 0x84: address cycles, two-byte read, interleaved verify, width, wait states
+    hw::Reg32 m_SM_XFER_REG;         // B + 0x88: word count; bit 29 second set and buffer (offset << 16 ORed in)
+    hw::Reg32 m_SM_DATA_MASK_REG;    // B + 0x90: switch mask, 0 while the CPU owns the bus
+    hw::Reg32 m_SM_PIN_MASK_REG;     // B + 0x94
+    hw::Reg32 m_SM_STROBE_MASK_REG;  // B + 0x98
+    hw::Reg32 m_PIN_ROUTE_REG;       // B + 0xA0: strobe and ALE/CLE routing of the speed-up FPGA
+    hw::Reg32 SM_COMP_Q_REG;         // B + 0x8C: compare result of the last page
+    hw::Reg32 m_SM_BITERR_REG;       // B + 0xA4: bit errors of the last compare, DUT s in bits 4s..4s+3
+    hw::Reg32 m_SM_BUSYWAIT_REG;     // B + 0xAC: delay before the busy poll, clocks of 48 MHz
+    // Stream controller registers (fixed addresses) and the fill address.
+    hw::Reg32 m_MS_CTRL_REG;         // 0xFA800218: busy, errors, buffer, load, wrap, pages per load, multiplexer
+    hw::Reg32 m_MS_REG_224;          // 0xFA800224 (not used)
+    hw::Reg32 m_MS_COUNT_A_REG;      // 0xFA800228: byte count of the pass
+    hw::Reg32 m_MS_REG_230;          // 0xFA800230 (not used)
+    hw::Reg32 m_MS_REG_234;          // 0xFA800234 (not used)
+    hw::Reg32 m_MS_REG_23C;          // 0xFA80023C (not used)
+    hw::Reg32 m_MS_COUNT_B_REG;      // 0xFA800240: the same count
+    hw::Reg32 m_MS_REG_248;          // 0xFA800248 (not used)
+    hw::Reg32 m_MS_REG_24C;          // 0xFA80024C (not used)
+    hw::Reg32 m_MS_BRAM_ADDR_REG;    // B + 0x250: twice the byte offset the stream writes next
+    hw::Reg32 m_SM_BRAM_START_REG;   // B + 0xB0: page start in the Flux-Drive page RAM
+    hw::Reg16 m_TICK_COUNTER_p;      // 0xFA20099C: free-running 16-bit tick counter
+    hw::Reg32 m_FD_PAGE_RAM_p;       // 0xFA824000: the Flux-Drive page RAM as the CPU reads it
     std::uint32_t m_half_page_ram;
     std::uint32_t m_data_mask;
     std::uint32_t m_pin_mask;      // routing bits gathered by InitPins (0xF0 in legacy mode)

@@ -12,9 +12,7 @@
 //
 // Layout of this header: the object (fields, creation, primitives) first;
 // then one section per group of engine operations.  Each group's functions
-// are declared here and defined in its own core/StdNand_*.cpp file; until a
-// group is built, core/StdNand_Pending.cpp gives weak definitions that raise
-// error 33.
+// are declared here and defined in its own core/StdNand_*.cpp file.
 #pragma once
 
 #include <cstddef>
@@ -254,8 +252,6 @@ public:
                                        const int* counts);
     // Word `index` of a page buffer as the bus carries it (null: erased value).
     std::uint16_t PageWordAt(const std::uint8_t* buffer, std::uint32_t index) const;
-    // 552: the page-engine branch is not available in this build.
-    [[noreturn]] void PageEngineMissing(std::uint16_t line);
     // DUTs on which the last BlockNumTranslate placed no device block
     // (0xFFFFFFFF or beyond m_DevBlocks); the page routines leave them out.
     std::uint8_t m_UnmappedDuts = 0;
@@ -412,6 +408,57 @@ public:
     bool m_ProgPending = false;
     std::uint32_t m_ProgPendingBlk = 0;
     std::uint32_t m_ProgPendingPage = 0;
+
+    // ---- Page-engine and Flux-Drive paths (StdNand_PageEngine.cpp, StdNand_FluxDrive.cpp) ----
+    // Program and verify on the FPGA's page engine: the Flux-Drive path for a
+    // streamed window (src_kind 4) when the FPGA and the job allow it, else
+    // the page-engine path.  Blank check has only the latter.
+    int ProgramAccelerated(ImagePageInfo& info);
+    int VerifyAccelerated(ImagePageInfo& info);
+    bool UseFluxDrive(const ImagePageInfo& info);
+    // The page-engine paths: results as the standard ones (0, 1, 6 / 11 / 3).
+    int Program_SM(ImagePageInfo& info);
+    int Verify_SM(ImagePageInfo& info);
+    int BlankCheck_SM();
+    // The blocks of [first, end) that map 1 selects (the block number itself,
+    // no offset), the bus the CPU's for the block's set-up, then the engine's
+    // with data input `input` (none: -1); as WalkLogicalBlocks.
+    int WalkBlocks_SM(std::uint32_t first, std::uint32_t end, int failure, int input, const BlockStep& step);
+    // The engine's result for the page it programmed last, as a DUT mask
+    // (0: passed); for GetProgResult.
+    std::uint8_t PageEngineProgResult();
+    // A result byte of the page engine (bit s or s + 4 = DUT s) as the DUT
+    // mask of a failure report.
+    static std::uint8_t FoldResultByte(std::uint32_t result) { return static_cast<std::uint8_t>((result | result >> 4) & 0xF); }
+    // The allowance and the four block budgets of block `block` for its compares.
+    void SetBlockBitErrorAllowance(std::uint32_t block);
+    // A DATA_MODE_PER_SKT page written or compared by the CPU in the middle of
+    // a page-engine run: the bus back to the CPU, the page, the bus to the
+    // engine again with data input `input`.  Program: 0, 2 (address phase:
+    // no DUT left) or 6 (a status failure left none); verify: 0, 2 (read
+    // phase) or 11.
+    int ProgramPageSet_SM(std::uint32_t block, std::uint32_t* dieRelative, std::uint32_t page,
+                          std::uint8_t* const data[4], std::uint32_t words, int input);
+    int VerifyPageSet_SM(std::uint32_t block, std::uint32_t* dieRelative, std::uint32_t page,
+                         std::uint8_t* const data[4], std::uint32_t words, int input);
+    // The program status of a page the CPU wrote: 0, or 6 when the report left no DUT.
+    int CpuPageProgStatus(std::uint32_t block, std::uint32_t page);
+
+    // The streamed pass over a window: 0, 1 (stop request), 2 (a per-socket
+    // verify page's read phase failed; Verify answers 11), 6 or 11.
+    int PV_FD(ImagePageInfo& info, AlgorithmTypes::DEV_OP_E op);
+    // Positions the stream at `position` and sets up the ring; always 1.
+    int FD_Seek(std::uint64_t position, std::uint32_t& fill_level, std::uint32_t& required_level,
+                std::uint32_t& ram_offset);
+    // Loads stream pages until the fill level reaches the required level;
+    // `loaded` counts them.  `assertion`: the text when nothing would be loaded.
+    void FD_Refill(std::uint32_t required_level, std::uint32_t& fill_level, std::uint32_t& loaded,
+                   const char* assertion);
+    // A one-page window over a host-heap page of 0xDE at (block, page); always 1.
+    int CreatePseudoImagePageInfo(ImagePageInfo& info, std::uint32_t block, std::uint32_t page);
+    // Frees the pseudo window's page; 552 when one of `pages` (what the
+    // scheme answered for it) begins or ends with eight or more 0xDE bytes.
+    void DestroyPseudoImagePageInfo(ImagePageInfo& info, std::uint8_t* const pages[4]);
 
     // ---- Fields, in order ----
     BadBlockMgr* m_bb_mgr_p;             // the selected scheme, owned (pool object)

@@ -73,7 +73,8 @@ void StdNand::SetUpPageEngine()
 {
     NAND_API_PARMS parms;
     InitAPIParams(&parms);
-    PageEngineMissing(__LINE__);
+    m_nandapi_p->SetFPGADefaults();
+    m_nandapi_p->SM_InitNandParameters(&parms);
 }
 
 int StdNand::Initialize()

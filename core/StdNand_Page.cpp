@@ -20,8 +20,6 @@ unsigned BitCount(std::uint32_t v)
 
 }  // namespace
 
-void StdNand::PageEngineMissing(std::uint16_t line) { Raise(552, line, "page engine not supported in this build"); }
-
 int StdNand::GetProgResult(std::uint32_t block, std::uint32_t* /*dieRelative*/, std::uint32_t page)
 {
     // Status bits 7 (not protected), 6 (ready) and 0 (fail) only; 1, 1, 0 expected.
@@ -33,7 +31,8 @@ int StdNand::GetProgResult(std::uint32_t block, std::uint32_t* /*dieRelative*/, 
         mask = PollProgramStatus();
         if (!mask) return 0;
     } else {
-        PageEngineMissing(__LINE__);
+        mask = PageEngineProgResult();
+        if (!mask) return 0;
     }
     dbgprintf("Program fail, log_blk %d, page %d\n", static_cast<int>(block), static_cast<int>(page));
     return MisCompare(AlgorithmTypes::DEV_OP_PROGRAM, static_cast<std::uint8_t>(mask & 0xFF),

@@ -230,6 +230,6 @@ int StdNand::PowerDown()
     api->Supply1Set(0, false);
     api->Supply2Set(0, false);
     api->Supply3Set(0, true);
-    if (m_nandapi_p->SpeedUpInstalled()) PageEngineMissing(__LINE__);
+    if (m_nandapi_p->SpeedUpInstalled()) m_nandapi_p->FD_Reset();
     return 0;
 }

@@ -35,9 +35,11 @@ int StdNand::Program(ImagePageInfo& window)
         if (result != 0) return result;
     }
 
-    // The page-engine and streamed paths join here in builds that have them.
-    if (!UseStdPath()) PageEngineMissing(__LINE__);
-    int result = Program_Std(window);
+    int result;
+    if (UseStdPath())
+        result = Program_Std(window);
+    else
+        result = ProgramAccelerated(window);
 
     if (result == 0 && m_otp_info_p) result = ProgramOTP(window);
     if (result == 0 && ResetDevice()) result = 6;

@@ -9,8 +9,11 @@ int StdNand::Verify(ImagePageInfo& window)
 {
     RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
-    if (!UseStdPath()) PageEngineMissing(__LINE__);
-    int result = Verify_Std(window);
+    int result;
+    if (UseStdPath())
+        result = Verify_Std(window);
+    else
+        result = VerifyAccelerated(window);
     if (result == 0 && m_otp_info_p) result = VerifyOTP(window);
     if (result == 0 && ResetDevice()) result = 11;
     return result;
@@ -40,8 +43,11 @@ int StdNand::BlankCheck()
 {
     RequireInitialized(__LINE__);
     SwitchToDie(0, nullptr);
-    if (!UseStdPath()) PageEngineMissing(__LINE__);
-    int result = BlankCheck_Std();
+    int result;
+    if (UseStdPath())
+        result = BlankCheck_Std();
+    else
+        result = BlankCheck_SM();
     if (result != 0) return result;
     if (m_otp_info_p) {
         result = BlankCheckOTP();

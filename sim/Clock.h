@@ -15,6 +15,8 @@ struct Timing {
     std::uint32_t program_ns = 200000;    // page program (tPROG)
     std::uint32_t erase_ns = 2000000;     // block erase (tBERS)
     std::uint32_t reset_ns = 5000;        // reset (tRST)
+    std::uint32_t nand_cycle_ns = 25;     // one NAND bus cycle the page engine drives (tRC, tWC)
+    std::uint32_t stream_page_ns = 10000; // one 512-byte page of the image stream
 };
 
 class Clock {

@@ -9,6 +9,8 @@
 
 namespace sim {
 
+class StreamController;
+
 class Fpga : public BusDevice {
 public:
     // Active DUT bits 12-15 of resource 6, without a bus access.
@@ -20,6 +22,9 @@ public:
     // the sockets see of the host's own services.
     virtual void HostSupplySet(int /*supply*/, std::uint16_t /*level*/) {}
     virtual void HostPinSet(PIN_NAME_E /*pin*/, PIN_LEVEL_E /*level*/) {}
+    // The image stream controller the host serves its streamed image
+    // through (MassStorageCtrl); null on builds without one.
+    virtual StreamController* Stream() { return nullptr; }
     // The host paused (FlashProgAPI::Pause): time enough for the devices to
     // finish what they are busy with.
     virtual void HostPause(std::uint32_t /*value*/) {}

@@ -61,7 +61,7 @@ public:
 
     // ---- Configuration ----
     // The version word of resource 12 (default version 8, revision 0).
-    void SetVersion(std::uint16_t version, std::uint8_t revision = 0);
+    virtual void SetVersion(std::uint16_t version, std::uint8_t revision = 0);
     // An empty socket: its data lines are pulled high (reads 0xFF), it takes no cycle.
     void SetSocketPresent(int socket, bool present);
     bool SocketPresent(int socket) const { return m_present[socket & 3]; }
@@ -86,16 +86,21 @@ public:
     // Register value without a bus access (offset from FpgaMap::kBase).
     std::uint32_t PeekRegister(hw::addr_t offset) const;
 
+protected:
+    // For the builds with a page engine (PageEngineFpga).
+    void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Socket s is active with chip enable low (present and powered are asked apart).
+    bool TakesPart(int s) const;
+    // The sockets that take a cycle: active with chip enable low.
+    std::uint8_t CycleSockets() const;
+    std::uint16_t Res(int index) const;
+
 private:
     class TickCounter;
     enum class Kind { Register, ReadOnly, GangPort, SinglePort, Ram };
 
     bool Lookup(hw::addr_t offset, Kind& kind) const;
-    void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    bool TakesPart(int s) const;
-    std::uint8_t CycleSockets() const;
     bool ChipEnableLow(int s) const;
-    std::uint16_t Res(int index) const;
     void GangWrite(std::uint16_t value);
     std::uint16_t GangRead();
     std::uint16_t SingleRead();

@@ -222,6 +222,7 @@ void NandPart::Command(std::uint8_t command)
     case 0xFF:
         m_output = Output::None;
         m_fail = false;
+        m_register_stale = true;
         m_ops.push_back({0xFF, 0, 0, false});
         StartBusy(BusyOp::Reset, m_timing.reset_ns);
         break;
@@ -364,7 +365,11 @@ std::uint8_t NandPart::DataOut()
             break;
         }
         case Output::Data:
-            if (m_register.empty()) {
+            if (m_register_stale) {
+                // A read after a reset with no page loaded since: the lines float
+                // (the page-engine paths read the port once to flush its latch).
+                value = 0xFF;
+            } else if (m_register.empty()) {
                 Error("data read with no page loaded");
             } else if (m_column >= NandGeometry::kPageBytes) {
                 Error("data read beyond the page (column %u)", static_cast<unsigned>(m_column));
@@ -405,6 +410,7 @@ void NandPart::LoadPage()
     m_address.clear();
     if (!valid) return;
     m_register = ReadPage(block, page);
+    m_register_stale = false;
     m_faults.OnPageLoad(block, page, m_register.data(), NandGeometry::kPageBytes);
     m_column = column;
     m_output = Output::Data;

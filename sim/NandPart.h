@@ -10,7 +10,8 @@
 // 0x80 + column + row + data + 0x10 page program (bits only go from 1 to 0),
 // 0x60 + row + 0xD0 block erase.  A read set-up (0x00 + address) left without
 // 0x30 is dropped by the next command.  A busy period lasts a few status
-// polls (SetBusyPolls); while busy only 0x70 and 0xFF are accepted.
+// polls (SetBusyPolls); while busy only 0x70 and 0xFF are accepted.  Data
+// reads after a reset, before the next page load, answer 0xFF.
 //
 // Every cycle the part would not accept goes to the protocol-error log
 // (tests assert it empty); every executed operation to the operation log.
@@ -145,6 +146,7 @@ private:
     Output m_output = Output::None;
     std::vector<std::uint8_t> m_address;  // address bytes of the pending command
     Page m_register;                      // page register (read data or program data)
+    bool m_register_stale = false;        // reset since the last page load: data reads answer 0xFF
     std::uint32_t m_column = 0;
     std::uint32_t m_id_index = 0;
     bool m_fail = false;

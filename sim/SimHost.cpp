@@ -4,9 +4,11 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "TextFormat.h"
 #include <cstdlib>
 #include <cstring>
+
+#include "StreamController.h"
+#include "TextFormat.h"
 
 namespace sim {
 
@@ -35,6 +37,15 @@ void SimHost::Log(const char* format, ...)
     va_start(args, format);
     m_hw_log.push_back(FormatText(format, args));
     va_end(args);
+}
+
+void SimHost::SetImage(std::vector<std::uint8_t> image)
+{
+    m_image = std::move(image);
+    if (StreamController* stream = m_fpga.Stream()) {
+        stream->SetImage(&m_image);
+        m_ms_position = 0;
+    }
 }
 
 void SimHost::RemoveSetting(const std::string& name)
@@ -282,10 +293,37 @@ int SimHost::BlockMapCommit()
 
 std::uint32_t SimHost::JobTypeGet() { return m_job_type; }
 
-int SimHost::MassStorageCtrl(int command, std::uint64_t*, std::uint64_t*, std::uint64_t*)
+// Commands: 1 the state and the current position; 3 seek to the given
+// position; 2 the stream's new position after a pass.  Each command makes
+// the stream's initial fill from the position it leaves the stream at (the
+// FPGA's self tests may have overwritten the ring since the last pass).
+int SimHost::MassStorageCtrl(int command, std::uint64_t* state, std::uint64_t* position, std::uint64_t* extra)
 {
-    m_errors.push_back("MassStorageCtrl(" + std::to_string(command) + ") without a streamed image");
-    return 0;
+    StreamController* stream = m_fpga.Stream();
+    if (!stream || !stream->HasImage() || !state || !position || !extra) {
+        m_errors.push_back("MassStorageCtrl(" + std::to_string(command) + ") without a streamed image");
+        return 0;
+    }
+    switch (command) {
+    case 1:
+        *state = m_ms_state;
+        *position = m_ms_position;
+        m_ms_calls.push_back({command, *position});
+        stream->HostFill(m_ms_position);
+        return 1;
+    case 2:
+    case 3:
+        m_ms_calls.push_back({command, *position});
+        if (*state != 1) m_errors.push_back("MassStorageCtrl(" + std::to_string(command) + ") with state " +
+                                            std::to_string(*state));
+        if (command == 3 && m_ms_refuse_seek) return 0;
+        m_ms_position = *position;
+        stream->HostFill(m_ms_position);
+        return 1;
+    default:
+        m_errors.push_back("MassStorageCtrl(" + std::to_string(command) + ") unknown command");
+        return 0;
+    }
 }
 
 }  // namespace sim

@@ -50,7 +50,9 @@ public:
     void SetValue(const std::string& name, std::uint32_t value) { m_values[name] = value; }
     void SetString(const std::string& name, const std::string& text) { m_strings[name] = text; }
     void RemoveSetting(const std::string& name);
-    void SetImage(std::vector<std::uint8_t> image) { m_image = std::move(image); }
+    // The job's image; on an FPGA with a stream it is also the streamed
+    // image, positioned at 0.
+    void SetImage(std::vector<std::uint8_t> image);
     const std::vector<std::uint8_t>& Image() const { return m_image; }
     // DUTs that take part in the job (bit i = DUT i); sets resource 6 bits 12-15.
     void SetSocketsInJob(std::uint8_t dut_mask);
@@ -63,6 +65,10 @@ public:
     void SetPinSupported(PIN_NAME_E pin, bool on);
     // Stop request: answered by the function when set, else 0.
     void SetStopRequest(std::function<int(std::uint32_t poll)> f) { m_stop = std::move(f); }
+    // The streamed image's mass-storage service: the state its query
+    // answers (1 = ready), and whether it refuses seeks.
+    void SetMassStorageState(std::uint64_t state) { m_ms_state = state; }
+    void RefuseSeeks(bool on) { m_ms_refuse_seek = on; }
     // Fails the n-th Malloc from now on (1 = the next), 0 = none.
     void FailMallocAt(std::uint32_t n) { m_fail_malloc_at = n ? m_mallocs + n : 0; }
 
@@ -78,6 +84,12 @@ public:
     std::size_t LiveAllocations() const { return m_live.size(); }
     std::uint32_t MapCommits() const { return m_commits; }
     std::uint32_t StopPolls() const { return m_polls; }
+    // MassStorageCtrl calls: command and the position given or answered.
+    struct MassStorageCall {
+        int command;
+        std::uint64_t position;
+    };
+    const std::vector<MassStorageCall>& MassStorageCalls() const { return m_ms_calls; }
     const HostException* LastException() const { return m_last_exception.get(); }
     bool MapSelected(int map, std::uint32_t block) const { return m_maps[map & 1][block % kMapBlocks]; }
 
@@ -151,6 +163,10 @@ private:
     int m_current_op = 0;
     std::uint32_t m_job_type = 1;
     bool m_byte_swapped = false;
+    std::uint64_t m_ms_state = 1;
+    std::uint64_t m_ms_position = 0;
+    bool m_ms_refuse_seek = false;
+    std::vector<MassStorageCall> m_ms_calls;
 };
 
 }  // namespace sim

@@ -8,8 +8,43 @@
 #include "host_checks.h"
 #include "ose.h"
 
+SimBenchOptions SpeedUpBench(std::uint8_t revision)
+{
+    SimBenchOptions o;
+    o.fpga_version = 0xF111;
+    o.fpga_revision = revision;
+    return o;
+}
+
+SimBenchOptions FluxDriveBench(std::uint8_t revision)
+{
+    SimBenchOptions o;
+    o.fpga_version = 0xF112;
+    o.fpga_revision = revision;
+    return o;
+}
+
+SimBenchOptions BenchFor(sim::FpgaBuild build)
+{
+    switch (build) {
+    case sim::FpgaBuild::SpeedUp: return SpeedUpBench();
+    case sim::FpgaBuild::FluxDrive: return FluxDriveBench();
+    default: return SimBenchOptions();
+    }
+}
+
+namespace {
+
+sim::NandFpga* MakeFpga(const SimBenchOptions& o)
+{
+    if (sim::BuildOfVersion(o.fpga_version) == sim::FpgaBuild::Standard) return new sim::NandFpga;
+    return new sim::PageEngineFpga(o.fpga_version, o.fpga_revision);
+}
+
+}  // namespace
+
 SimBench::SimBench(const SimBenchOptions& options)
-    : m_fpga(new sim::NandFpga), m_programmer(std::unique_ptr<sim::Fpga>(m_fpga))
+    : m_fpga(MakeFpga(options)), m_programmer(std::unique_ptr<sim::Fpga>(m_fpga))
 {
     m_process_errors_before = ose::ProcessErrors().size();
     m_fpga->SetVersion(options.fpga_version, options.fpga_revision);

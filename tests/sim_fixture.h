@@ -1,6 +1,7 @@
 // The whole simulated programmer in one line, for end-to-end tests:
 //
 //     SimBench bench;                       // host, FPGA (standard build), four NAND parts, OS
+//     SimBench fast(FluxDriveBench());      // ... or the Flux-Drive (SpeedUpBench(rev): speed-up) FPGA
 //     bench.PlantBadBlock(1, 7);            // DUT 1: block 7 factory bad
 //     bench.Faults(2).FailProgram(3, 5, true);
 //     StdNand* nand = bench.Nand();         // the module's algorithm object, after signal 3
@@ -27,6 +28,7 @@
 #include "NANDHardwareAPI.h"
 #include "NandFpga.h"
 #include "NandPart.h"
+#include "PageEngineFpga.h"
 #include "Programmer.h"
 #include "SimHost.h"
 #include "StdNand.h"
@@ -34,10 +36,16 @@
 struct SimBenchOptions {
     std::uint8_t sockets_in_job = 0xF;  // DUTs active in the job (resource 6 bits 12-15)
     std::uint8_t present = 0xF;         // DUTs with a part in the socket
-    std::uint16_t fpga_version = 8;     // resource 12, low 16 bits
+    std::uint16_t fpga_version = 8;     // resource 12, low 16 bits; it chooses the FPGA build
     std::uint8_t fpga_revision = 0;     // resource 12, top 8 bits
     bool handshake = true;              // load the module and exchange signal 3
 };
+
+// The speed-up FPGA (0xF111) of `revision`, and the Flux-Drive FPGA (0xF112).
+SimBenchOptions SpeedUpBench(std::uint8_t revision = 6);
+SimBenchOptions FluxDriveBench(std::uint8_t revision = 2);
+// The options of a build, with its usual revision.
+SimBenchOptions BenchFor(sim::FpgaBuild build);
 
 class SimBench {
 public:
@@ -50,6 +58,8 @@ public:
     sim::Programmer& Programmer() { return m_programmer; }
     sim::SimHost& Host() { return m_programmer.Host(); }
     sim::NandFpga& Fpga() { return *m_fpga; }
+    // The FPGA with the page engine (null on the standard build).
+    sim::PageEngineFpga* EngineFpga() { return dynamic_cast<sim::PageEngineFpga*>(m_fpga); }
     sim::NandPart& Part(int dut) { return m_fpga->Part(dut); }
     sim::FaultInjector& Faults(int dut) { return m_fpga->Part(dut).Faults(); }
     // The algorithm object from the handshake (null without one).

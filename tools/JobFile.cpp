@@ -394,7 +394,9 @@ Job ParseJobText(const std::string& text, const std::string& name, const std::st
     ParseOperations(doc["operations"], top.Key("operations"), job);
     if (doc.contains("fpga")) {
         job.fpga = Text(doc["fpga"], top.Key("fpga"));
-        if (job.fpga != "standard") top.Key("fpga").Fail("unknown FPGA build " + Quote(job.fpga) + " (known: \"standard\")");
+        if (job.fpga != "standard" && job.fpga != "speed-up" && job.fpga != "flux-drive")
+            top.Key("fpga").Fail("unknown FPGA build " + Quote(job.fpga) +
+                                 " (known: \"standard\", \"speed-up\", \"flux-drive\")");
     }
     if (doc.contains("devices")) job.devices = WholeNumber(doc["devices"], top.Key("devices"), 1, kMaxDeviceSets);
     if (doc.contains("map 0")) ParseMap(doc["map 0"], top.Key("map 0"), job.maps[0]);

@@ -110,7 +110,7 @@ struct Job {
     ImageSpec image;
     std::array<SocketSpec, kSockets> sockets;  // [n - 1] = socket n
     std::vector<Operation> operations;
-    std::string fpga = "standard";
+    std::string fpga = "standard";  // "speed-up" (0xF111 revision 6), "flux-drive" (0xF112 revision 2)
     std::uint32_t devices = 1;
     int read_socket = 0;            // 1-4; the lowest present socket unless given
     std::array<MapSpec, 2> maps;    // [0] = erase map, [1] = program/verify/blank-check map

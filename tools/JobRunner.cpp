@@ -8,6 +8,7 @@
 #include "JobReport.h"
 #include "BadBlockMgr.h"
 #include "NandFpga.h"
+#include "PageEngineFpga.h"
 #include "Programmer.h"
 #include "StdNand.h"
 #include "ose.h"
@@ -27,7 +28,8 @@ int CurrentOperation(const Job& job)
     return verify ? 13 : 0;
 }
 
-ImagePageInfo Window(std::uint8_t* data, std::uint32_t first_block, std::uint32_t blocks)
+// `streamed`: the host streams the image (the Flux-Drive path takes such windows).
+ImagePageInfo Window(std::uint8_t* data, std::uint32_t first_block, std::uint32_t blocks, bool streamed)
 {
     ImagePageInfo w{};
     std::uint64_t offset = std::uint64_t(first_block) * kBlockBytes;
@@ -37,18 +39,18 @@ ImagePageInfo Window(std::uint8_t* data, std::uint32_t first_block, std::uint32_
     w.data_offset_hi = static_cast<std::uint32_t>(offset >> 32);
     w.first_block = first_block;
     w.num_blocks = blocks;
-    w.src_kind = 0;
-    w.stream_offset = ~std::uint64_t(0);
+    w.src_kind = streamed ? 4 : 0;
+    w.stream_offset = streamed ? offset : ~std::uint64_t(0);
     return w;
 }
 
 // Calls op once per window over the first `blocks` blocks of data; the first
 // nonzero result ends the walk and is the operation's result.
 template <class Op>
-int ByWindows(std::uint8_t* data, std::uint32_t blocks, Op op)
+int ByWindows(std::uint8_t* data, std::uint32_t blocks, bool streamed, Op op)
 {
     for (std::uint32_t first = 0; first < blocks; first += kWindowBlocks) {
-        ImagePageInfo w = Window(data, first, std::min(kWindowBlocks, blocks - first));
+        ImagePageInfo w = Window(data, first, std::min(kWindowBlocks, blocks - first), streamed);
         int r = op(w);
         if (r != 0) return r;
     }
@@ -93,6 +95,7 @@ private:
     void TakeProtocolErrors(SetResult& set);
     std::uint64_t CountPagePrograms() const;
     std::string SetFolder(std::uint32_t set_index) const;
+    bool Streamed() const { return m_job.fpga == "flux-drive"; }
     std::uint32_t Selected(int map) const;
     void WriteLogs();
 
@@ -181,7 +184,12 @@ JobResult Run::Go()
 {
     std::clock_t start = std::clock();
     ose::ConsoleClear();
-    m_fpga = new sim::NandFpga;
+    if (m_job.fpga == "speed-up")
+        m_fpga = new sim::PageEngineFpga(0xF111, 6);
+    else if (m_job.fpga == "flux-drive")
+        m_fpga = new sim::PageEngineFpga(0xF112, 2);
+    else
+        m_fpga = new sim::NandFpga;
     m_programmer = std::make_unique<sim::Programmer>(std::unique_ptr<sim::Fpga>(m_fpga));
     SetUpHost();
     InsertDevices(false);
@@ -289,11 +297,13 @@ int Run::RunOperation(Operation op, SetResult& set, std::uint32_t set_index)
     case Operation::BlankCheck: return Call("BlankCheck", Selected(1), [&] { return m_flash->BlankCheck(); });
     case Operation::Program:
         return Call("Program", Selected(1), [&] {
-            return ByWindows(m_image.data(), m_image_blocks, [&](ImagePageInfo& w) { return paging->Program(w); });
+            return ByWindows(m_image.data(), m_image_blocks, Streamed(),
+                             [&](ImagePageInfo& w) { return paging->Program(w); });
         });
     case Operation::Verify:
         return Call("Verify", Selected(1), [&] {
-            return ByWindows(m_image.data(), m_image_blocks, [&](ImagePageInfo& w) { return paging->Verify(w); });
+            return ByWindows(m_image.data(), m_image_blocks, Streamed(),
+                             [&](ImagePageInfo& w) { return paging->Verify(w); });
         });
     case Operation::Read: return ReadDevice(set, set_index);
     }
@@ -310,7 +320,7 @@ int Run::ReadDevice(SetResult& set, std::uint32_t set_index)
     m_fpga->SetDutStatus(static_cast<std::uint16_t>((m_fpga->DutStatus() & ~0x0300u) | (dut << 8)));
     auto* paging = static_cast<AlgImagePaging*>(m_nand);
     int r = Call("Read", blocks, [&] {
-        return ByWindows(data.data(), blocks, [&](ImagePageInfo& w) { return paging->Read(w); });
+        return ByWindows(data.data(), blocks, false, [&](ImagePageInfo& w) { return paging->Read(w); });
     });
     // Only a complete read is data; a broken-off one is reported by its result.
     if (r == 0 && !m_options.out_dir.empty()) {
