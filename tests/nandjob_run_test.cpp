@@ -281,7 +281,7 @@ TEST_F(NandJobRun, TheReadmeJobProgramsTheImageAroundEachSocketsBadBlocks)
         Dump dump(dump_path);
         for (std::uint32_t l = 0; l < image.size() / kBlockBytes; ++l) {
             std::uint32_t phys = s["block map"][l];
-            EXPECT_EQ(dump.Block(phys), Blocks(image, l, 1)) << "logical " << l << " on " << phys;
+            EXPECT_EQ(FirstDifference(dump.Block(phys), Blocks(image, l, 1)), "") << "logical " << l << " on " << phys;
         }
     }
     std::ifstream log(Path("out/eventlog.txt"));
