@@ -212,7 +212,9 @@ std::uint32_t PageEngineFpga::Read(hw::addr_t offset, unsigned bytes)
             Error("read of B+0x%X (%u bytes): no such register on this FPGA", static_cast<unsigned>(offset), bytes);
             return 0;
         }
-        return RegisterRead(offset);
+        // A stuck bit reads its level, also in the registers the CPU only reads.
+        const std::uint32_t value = RegisterRead(offset);
+        return m_stuck.empty() ? value : ApplyStuck(FpgaMap::kBase + offset, bytes, value);
     }
     if (offset == kGang && m_masks[0] != 0) {
         // The engine holds the NAND lines: the CPU's read reaches no socket.

@@ -87,7 +87,8 @@ public:
 
     // ---- Faults ----
     // Bits `mask` of the byte at hardware address `address` (a register of
-    // the FPGA's block or a RAM byte) take `level` whatever is written.
+    // the FPGA's block or a RAM byte) take `level` whatever is written; an
+    // engine register also reads them so.
     void StickBits(hw::addr_t address, std::uint8_t mask, bool level);
     void ClearStuckBits() { m_stuck.clear(); }
     // The tick counter stands still.

@@ -4,6 +4,7 @@
 // reports differ by path: the standard compares name the failing word).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,12 +29,17 @@ struct Job {
     std::function<void(SimBench&)> faults;         // before the program job
     std::function<void(SimBench&)> before_verify;  // before a separate verify job (null: none)
     // With "Verify After Programming" the speed-up path compares while it
-    // programs: a compare failure is then a program failure of that socket.
+    // programs and skips the job's own verify: the engine's program result
+    // is the only result that run reads, so a compare failure is a program
+    // failure of that socket, found at the failing page.  The Flux-Drive
+    // pass and the standard path compare in the verify that follows.
     bool program_compares = false;
     // Before the program job's first Verify (null: nothing).
     std::function<void(SimBench&)> before_first_verify = nullptr;
-    // A page read that never ends: the standard path's busy wait names the
-    // read, the page engine's result byte the compare.
+    // A page read that never ends: the standard path's busy wait reports
+    // the read; the engine waits on the part itself and hands its time-out
+    // back in the compare's result byte, which the verify reports as a
+    // compare failure of that socket.
     bool read_as_verify = false;
 };
 
@@ -115,6 +121,11 @@ Outcome RunJob(sim::FpgaBuild build, const Job& job)
     return out;
 }
 
+bool Erased(const std::vector<std::uint8_t>& page)
+{
+    return std::all_of(page.begin(), page.end(), [](std::uint8_t v) { return v == 0xFF; });
+}
+
 std::string ReportsText(const Reports& reports)
 {
     std::string text;
@@ -147,13 +158,23 @@ TEST_P(SameJobOnEveryBuild, LeavesTheSameDevicesAndFailsTheSameSockets)
         EXPECT_EQ(fast.failed, standard.failed);
 
         // A socket that fails while the speed-up path compares is left at
-        // once; the standard path finishes its block first.
+        // the failing page: the pages after it stay erased, where the
+        // standard path writes the whole window before its verify fails the
+        // socket.  Everything else is the same.
         const std::uint8_t left_early = job.program_compares && build == sim::FpgaBuild::SpeedUp ? standard.failed : 0;
+        std::size_t left_erased = 0;
         ASSERT_EQ(fast.pages.size(), standard.pages.size());
         for (std::size_t i = 0; i < fast.pages.size(); ++i) {
             const std::size_t dut = i / (kBlocksKept * kPages), block = i / kPages % kBlocksKept, page = i % kPages;
-            if (left_early & (1u << dut)) continue;
+            if ((left_early & (1u << dut)) && fast.pages[i] != standard.pages[i]) {
+                ASSERT_TRUE(Erased(fast.pages[i])) << "DUT " << dut << " block " << block << " page " << page;
+                ++left_erased;
+                continue;
+            }
             ASSERT_EQ(fast.pages[i], standard.pages[i]) << "DUT " << dut << " block " << block << " page " << page;
+        }
+        if (left_early) {
+            EXPECT_GT(left_erased, 0u) << "the failing socket was not left early";
         }
         // The page engine keeps the NAND busy: no slower than the CPU-driven
         // path (a failing page costs the engine its result's long poll).

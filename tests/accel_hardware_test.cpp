@@ -315,6 +315,57 @@ TEST(PageEngine, ResetWithAStoppedTickCounterRaises)
     EXPECT_EQ(*api.m_SM_CTRL_REG, 0u);
 }
 
+// A status, compare or bit-error register with a stuck bit: the engine's own
+// checks stop with their texts (the byte order of a register is memory order).
+TEST(PageEngine, StuckStatusBitsStopTheEngineChecksWithTheirTexts)
+{
+    struct Case {
+        const char* name;
+        hw::addr_t byte;
+        std::uint8_t mask;
+        std::function<std::uint32_t(NANDHardwareAPI&)> call;
+        const char* message;  // of the 32 raised; null: none, the call answers `answer`
+        std::uint32_t answer;
+        const char* console;
+    };
+    const auto clear = [](NANDHardwareAPI& a) -> std::uint32_t { a.SM_Clear(); return 0; };
+    const auto result = [](NANDHardwareAPI& a) -> std::uint32_t { return a.SM_VerData_GetResult(); };
+    const auto start = [](NANDHardwareAPI& a) -> std::uint32_t {
+        a.FD_StartOp(AlgorithmTypes::DEV_OP_VERIFY, 2112, 0, true, false, false);
+        return 0;
+    };
+    const Case cases[] = {
+        {"BusyAfterReset", B + 0x83, 0x01, clear, "Clear: SM busy fail", 0, nullptr},
+        {"CompareResultAfterReset", B + 0x8F, 0x40, clear, "Clear: Compare result reset failed", 0, nullptr},
+        {"BitErrorsAfterReset", B + 0xA6, 0x10, clear, "Clear: BitError result reset failed", 0, nullptr},
+        {"CompareResultBeyondAByte", B + 0x8E, 0x01, result, "VerData_GetResult: invalid SM_COMP_Q_REG", 0,
+         "VerData_GetResult: SM_COMP_Q_REG return 0x100\n"},
+        {"StatusWithoutABusyOrDutBit", B + 0x83, 0x02, result, nullptr, 0xFF,
+         "VerData_GetResult: unexpected failure \n"},
+        {"BusyAtAStreamPage", B + 0x83, 0x01, start, "FD_StartOp: SM is busy!", 0, nullptr},
+    };
+    SimBench bench(FluxDriveBench());
+    NANDHardwareAPI& api = EngineReady(bench);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench.EngineFpga()->StickBits(c.byte, c.mask, true);
+        ose::ConsoleClear();
+        if (c.message) {
+            sim::HostException e = RaisedBy([&] { c.call(api); });
+            EXPECT_EQ(e.code, 32u);
+            EXPECT_EQ(e.message, c.message);
+            EXPECT_EQ(e.file, "NANDAPI");
+        } else {
+            EXPECT_EQ(c.call(api), c.answer);
+        }
+        if (c.console) {
+            EXPECT_NE(ose::ConsoleText().find(c.console), std::string::npos) << ose::ConsoleText();
+        }
+        bench.EngineFpga()->ClearStuckBits();
+        api.SM_Clear();
+    }
+}
+
 TEST(PageEngine, FluxDrivePageStartIsInWordsOnA16BitBus)
 {
     SimBench bench(FluxDriveBench());

@@ -51,11 +51,11 @@ TEST(SkipFamily2Registry, EachSchemeIsBuiltByItsIdAndAnswersItsNameAndFile)
 
 namespace {
 
-// The streamed path hands each page the scheme builds per socket a pseudo
-// window of one page of 0xDE and refuses the scheme (552 "FD not compatible
-// with this BBM\n") when that page still begins or ends with eight 0xDE
-// bytes: the scheme took its pages from buffers of its own.  Every per-socket
-// page of this family is such a page.
+// The streamed path hands the scheme a pseudo window of one page of 0xDE and
+// refuses it (552 "FD not compatible with this BBM\n") when a per-socket page
+// it returns begins or ends with eight 0xDE bytes: image bytes copied into a
+// buffer of its own (DPS).  Pages built only from the bad-block lists pass and
+// are programmed per socket.  Either way the pseudo window must stay as it was.
 TEST(SkipFamily2Streamed, PerSocketPagesLeaveThePseudoWindowUntouched)
 {
     struct Case {
