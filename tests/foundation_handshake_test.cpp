@@ -63,6 +63,10 @@ TEST_P(HandshakeScript, RepliesAndConsoleAsTheHostSeesThem)
     EXPECT_EQ(console, s.console);
     EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), s.destructions ? 0 : 1);
     EXPECT_EQ(p.Host().LiveAllocations(), 0u);
+    // A script that leaves the object alive still destroys it, so its arrays do not outlive the test.
+    if (!s.destructions) {
+        EXPECT_TRUE(p.Destroy());
+    }
 }
 
 const char kCreated[] = "KSAlgorithm Constructed\nStdNand CtorInit\n";
