@@ -115,10 +115,13 @@ void BadBlockMgr::Initialize()
     }
     dbgprintf("BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n");
 
-    // A scheme initialised a second time gets fresh lists, not a second set.
-    for (BadBlkTable*& list : m_blk_bad_list) {
-        delete[] list;
-        list = new BadBlkTable[m_blk_bad_max + 1]();
+    // A scheme initialised a second time gets fresh, empty lists, not a
+    // second set: the counts go with the entries they describe.
+    for (int i = 0; i < 4; ++i) {
+        delete[] m_blk_bad_list[i];
+        m_blk_bad_list[i] = new BadBlkTable[m_blk_bad_max + 1]();
+        m_blk_bad_listed[i] = 0;
+        m_blk_bad_found[i] = 0;
     }
     delete[] m_blk_bad_table;
     m_blk_bad_table = new std::uint32_t[m_blk_bad_max + 1]();

@@ -168,6 +168,21 @@ TEST_F(SchemeBase, ListsHoldOneMoreThanTheMaximumAndCountEveryReport)
     // Mask bits above the four sockets are ignored.
     scheme->ReportBadBlock(0xFFF0, 7);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(scheme->m_blk_bad_found[i], 0u);
+
+    // A second Initialize with a smaller maximum: the fresh lists start
+    // empty, so no count points beyond them or at zeroed entries.
+    Report(scheme, {{5, 100}, {}, twenty_two, {}});
+    scheme->m_blk_bad_max = 4;
+    scheme->Initialize();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(scheme->m_blk_bad_listed[i], 0u);
+        EXPECT_EQ(scheme->m_blk_bad_found[i], 0u);
+    }
+    EXPECT_EQ(scheme->BadBlocksReadNotify(), 0);
+    EXPECT_TRUE(p.Host().FailReports().empty());
+    std::uint32_t phys[4];
+    scheme->BlockNumTranslate_Skip(3, phys, 0);
+    EXPECT_EQ(phys[2], 3u);
 }
 
 TEST_F(SchemeBase, PostBadBlockInfoWritesOneLinePerSocket)
