@@ -45,6 +45,9 @@ const std::string kBoolSetting = WithGood(R"("settings": {"Verify Level": true})
 const std::string kNegativeSetting = WithGood(R"("settings": {"BB: max allowed": -1})");
 const std::string kFractionSetting = WithGood(R"("settings": {"BB: max allowed": 2.5})");
 const std::string kHugeSetting = WithGood(R"("settings": {"BB: max allowed": 4294967296})");
+const std::string kHugeInteger = WithGood(R"("settings": {"BB: max allowed": 99999999999999999999999})");
+const std::string kKeyTwice = R"({"settings": {"BB: max allowed": 20, "BB: max allowed": 0}, "sockets": {"1": {}},
+    "operations": ["erase"]})";
 const std::string kListSetting = WithGood(R"("settings": {"BB: max allowed": [1]})");
 const std::string kNumberForText = WithGood(R"("settings": {"EPIAInf1": 5})");
 const std::string kUnknownOp = R"({"sockets": {"1": {}}, "operations": ["erase", "format"]})";
@@ -86,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"negative_setting", kNegativeSetting.c_str(), "got a negative number"},
         BadJob{"fraction_setting", kFractionSetting.c_str(), "got a fractional number"},
         BadJob{"setting_beyond_32_bits", kHugeSetting.c_str(), "got 4294967296"},
+        BadJob{"setting_beyond_64_bits", kHugeInteger.c_str(), "got a number too large"},
+        BadJob{"setting_given_twice", kKeyTwice.c_str(), "the key \"BB: max allowed\" is given twice"},
         BadJob{"list_setting", kListSetting.c_str(), "got a list"},
         BadJob{"number_for_text", kNumberForText.c_str(), "\"EPIAInf1\": this setting is text, got a number"},
         BadJob{"unknown_operation", kUnknownOp.c_str(), "\"operations\"[1]: unknown operation \"format\""},

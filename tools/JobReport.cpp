@@ -153,6 +153,7 @@ std::string ResultJson(const Job& job, const JobResult& result)
                 jo["ok"] = op.ok;
             else
                 jo["judged"] = false;
+            jo["device seconds"] = op.device_seconds;
             ops.push_back(jo);
         }
         js["operations"] = ops;
