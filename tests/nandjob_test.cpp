@@ -132,6 +132,13 @@ TEST_F(NandJob, UnreadableOrMissingJobFile)
     Outcome o = Nandjob({"run", Path("none.json"), "--out", Path("out")});
     EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("none.json: cannot be read"), std::string::npos) << o.err;
+    // A device that never ends is refused, not read until memory runs out.
+    o = Nandjob({"run", "/dev/zero", "--out", Path("out")});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find("/dev/zero: more than 16777216 bytes, not a job file"), std::string::npos) << o.err;
+    o = Nandjob({"run", m_dir, "--out", Path("out")});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find(": is a folder, not a job file"), std::string::npos) << o.err;
 }
 
 TEST_F(NandJob, CommandLineErrorsExitWithTwo)

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +13,9 @@ namespace nandjob {
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+// Far beyond any job file; the bound only stops endless inputs.
+constexpr std::size_t kMaxJobFileBytes = 16u << 20;
 
 // Settings this system reads as text; every other setting is read as a number.
 const std::set<std::string> kTextSettings = {"EPIAInf1", "EPIAInf2", "MTK: Rmark pattern"};
@@ -441,11 +443,17 @@ Job ParseJobFile(const std::string& path)
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw JobError(path + ": is a folder, not a job file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw JobError(path + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read in pieces up to a bound: a device such as /dev/zero never ends.
+    std::string text;
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxJobFileBytes)
+            throw JobError(path + ": more than " + std::to_string(kMaxJobFileBytes) + " bytes, not a job file");
+    }
     if (in.bad()) throw JobError(path + ": cannot be read");
     std::size_t slash = path.find_last_of('/');
-    return ParseJobText(text.str(), path, slash == std::string::npos ? "" : path.substr(0, slash));
+    return ParseJobText(text, path, slash == std::string::npos ? "" : path.substr(0, slash));
 }
 
 std::vector<std::uint8_t> GenerateImage(std::uint32_t blocks, std::uint32_t seed)
