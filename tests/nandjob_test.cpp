@@ -1,6 +1,8 @@
 // nandjob as a user runs it: job files in, exit status, messages, output folder.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -150,6 +152,17 @@ TEST_F(NandJob, CommandLineErrorsExitWithTwo)
     EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("--bogus"), std::string::npos) << o.err;
     EXPECT_EQ(Nandjob({"--help"}).code, 0);
+}
+
+TEST_F(NandJob, AJobFileNameThatIsNotUtf8StillGetsItsResult)
+{
+    Outcome o = Nandjob({"run", Write("job\xff.json", R"({"settings": {"Bad block handling type": 0}, )" + std::string(kGood) + "}"),
+                         "--out", Path("out")});
+    EXPECT_EQ(o.code, 0) << o.err;
+    std::ifstream in(Path("out/result.json"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("job\xEF\xBF\xBD.json\""), std::string::npos) << text;  // U+FFFD in its place
+    EXPECT_NE(text.find("\"result\": \"pass\""), std::string::npos) << text;
 }
 
 TEST_F(NandJob, ShortImageIsItsFirstBlocksPaddedWithErasedBytes)
