@@ -115,10 +115,13 @@ void BadBlockMgr::Initialize()
     }
     dbgprintf("BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n");
 
-    // A scheme initialised a second time gets fresh lists, not a second set.
-    for (BadBlkTable*& list : m_blk_bad_list) {
-        delete[] list;
-        list = new BadBlkTable[m_blk_bad_max + 1]();
+    // A scheme initialised a second time gets fresh, empty lists, not a
+    // second set: the counts go with the entries they describe.
+    for (int i = 0; i < 4; ++i) {
+        delete[] m_blk_bad_list[i];
+        m_blk_bad_list[i] = new BadBlkTable[m_blk_bad_max + 1]();
+        m_blk_bad_listed[i] = 0;
+        m_blk_bad_found[i] = 0;
     }
     delete[] m_blk_bad_table;
     m_blk_bad_table = new std::uint32_t[m_blk_bad_max + 1]();
@@ -343,7 +346,8 @@ void BadBlockMgr::BBMgr_SwapEndian(std::uint8_t* source, std::uint32_t count, st
                                    std::uint8_t width)
 {
     if (!destination) destination = source;
-    if (!destination) Raise(553, __LINE__, kFile, "wrong parameters 1\n");
+    // A copy from nowhere is as wrong as no buffer at all.
+    if (!destination || !source) Raise(553, __LINE__, kFile, "wrong parameters 1\n");
     if (width == 0) width = static_cast<std::uint8_t>(8 * m_dev_word_size);
     if (count == 0) count = m_page_sz_bytes;
     switch (width) {
@@ -373,6 +377,7 @@ void BadBlockMgr::BBTable_Flexmemcpy(std::uint8_t* destination, const std::uint8
 {
     if (width == 0) width = static_cast<std::uint8_t>(8 * m_dev_word_size);
     if (count == 0) count = m_page_size + m_spare_size;
+    if (!destination || !source) Raise(553, __LINE__, kFile, "BBTable_Flexmemcpy Error\n");
     if (width == 16) {
         std::memmove(destination, source, 2u * count);
     } else if (width == 8) {
@@ -419,7 +424,10 @@ std::uint32_t BadBlockMgr::TotallyErrorBitsAllowedInBlock(int) { return 0xFFFFFF
 std::uint32_t BadBlockMgr::UserDataSizeCheck(std::uint32_t maximum)
 {
     const char* text = m_flashapi_p->ParamStrGet(18);
-    std::uint32_t size = text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : 0;
+    // A size beyond 32 bits is taken as the largest 32-bit size, never cut
+    // to its low bits (which would let an oversized image pass).
+    unsigned long long parsed = text ? std::strtoull(text, nullptr, 10) : 0;
+    std::uint32_t size = parsed > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(parsed);
 
     auto fail = [&](const char* what, std::uint32_t provided, std::uint32_t most, std::uint16_t line) {
         char message[200];

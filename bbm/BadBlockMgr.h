@@ -261,7 +261,7 @@ public:
     // Copy with byte reversal: width 8 copies, 16 swaps each byte pair, 32
     // reverses each 4-byte group; width 0 = the bus width, count 0 =
     // m_page_sz_bytes, destination null = in place.  553 "wrong parameters
-    // 1\n" (no buffer), "wrong parameters A\n" (count not a multiple of the
+    // 1\n" (no source buffer), "wrong parameters A\n" (count not a multiple of the
     // group), "wrong parameters 2\n" (other width).
     virtual void BBMgr_SwapEndian(std::uint8_t* source, std::uint32_t count, std::uint8_t* destination,
                                   std::uint8_t width);
@@ -270,8 +270,8 @@ public:
     virtual int BBMDisturbBlankCheck();
     // Copies `count` 16-bit table entries (host order; 0 = m_page_size +
     // m_spare_size) to a page buffer: width 16 unchanged, width 8 the low 8
-    // bits of each value; width 0 = the bus width; other widths 553
-    // "BBTable_Flexmemcpy Error\n".
+    // bits of each value; width 0 = the bus width; other widths (and a missing
+    // buffer) 553 "BBTable_Flexmemcpy Error\n".
     virtual void BBTable_Flexmemcpy(std::uint8_t* destination, const std::uint8_t* source, std::uint32_t count,
                                     std::uint8_t width);
     // BBMARK_DEFAULT.

@@ -168,6 +168,21 @@ TEST_F(SchemeBase, ListsHoldOneMoreThanTheMaximumAndCountEveryReport)
     // Mask bits above the four sockets are ignored.
     scheme->ReportBadBlock(0xFFF0, 7);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(scheme->m_blk_bad_found[i], 0u);
+
+    // A second Initialize with a smaller maximum: the fresh lists start
+    // empty, so no count points beyond them or at zeroed entries.
+    Report(scheme, {{5, 100}, {}, twenty_two, {}});
+    scheme->m_blk_bad_max = 4;
+    scheme->Initialize();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(scheme->m_blk_bad_listed[i], 0u);
+        EXPECT_EQ(scheme->m_blk_bad_found[i], 0u);
+    }
+    EXPECT_EQ(scheme->BadBlocksReadNotify(), 0);
+    EXPECT_TRUE(p.Host().FailReports().empty());
+    std::uint32_t phys[4];
+    scheme->BlockNumTranslate_Skip(3, phys, 0);
+    EXPECT_EQ(phys[2], 3u);
 }
 
 TEST_F(SchemeBase, PostBadBlockInfoWritesOneLinePerSocket)
@@ -391,6 +406,12 @@ TEST_F(SchemeBase, SwapEndianReversesGroupsOfTheGivenWidth)
         EXPECT_EQ(e.code, 553u);
         EXPECT_EQ(e.message, c.message);
     }
+    // A destination without a source is refused too, on every width.
+    for (std::uint8_t width : {0, 8, 16, 32}) {
+        sim::HostException e = Raised([&] { scheme->BBMgr_SwapEndian(nullptr, 8, dst, width); });
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "wrong parameters 1\n");
+    }
 }
 
 TEST_F(SchemeBase, FlexmemcpyTakesTheLowByteOfEachValueOnAnEightBitBus)
@@ -412,9 +433,15 @@ TEST_F(SchemeBase, FlexmemcpyTakesTheLowByteOfEachValueOnAnEightBitBus)
     EXPECT_EQ(out[2111], 0x55);
     EXPECT_EQ(out[2112], 0);
 
-    sim::HostException e = Raised([&] { scheme->BBTable_Flexmemcpy(bytes, bytes, 2, 32); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "BBTable_Flexmemcpy Error\n");
+    const std::uint8_t* table = reinterpret_cast<const std::uint8_t*>(entries);
+    std::function<void()> bad[] = {[&] { scheme->BBTable_Flexmemcpy(bytes, bytes, 2, 32); },
+                                   [&] { scheme->BBTable_Flexmemcpy(nullptr, table, 2, 8); },
+                                   [&] { scheme->BBTable_Flexmemcpy(bytes, nullptr, 2, 16); }};
+    for (auto& call : bad) {
+        sim::HostException e = Raised(call);
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "BBTable_Flexmemcpy Error\n");
+    }
 }
 
 struct SizeCase {
@@ -470,6 +497,30 @@ TEST_P(ImageSize, UserDataSizeCheckComparesTheImageAndTheDieWindows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageSize, ::testing::ValuesIn(kSizeCases));
+
+// A host whose image-size text is given by the test.
+class SizeTextHost : public sim::SimHost {
+public:
+    using sim::SimHost::SimHost;
+    const char* ParamStrGet(int index) override { return index == 18 ? size_text : sim::SimHost::ParamStrGet(index); }
+    const char* size_text = "0";
+};
+
+TEST_F(SchemeTest, AnImageSizeBeyond32BitsIsTooLargeOnEveryHost)
+{
+    SizeTextHost host(p.Controller());
+    BadBlockMgr::BB_SCHEME_PARAMS lp = params;
+    lp.flashapi_p = &host;
+    BadBlockMgr* s = BadBlockMgr::ConstructInPool<PlainScheme>(&lp);
+    // 2^32 + 200: its low 32 bits alone would pass a 1000-byte maximum.
+    host.size_text = "4294967496";
+    sim::HostException e = Raised([&] { s->UserDataSizeCheck(1000); });
+    EXPECT_EQ(e.code, 41u);
+    EXPECT_EQ(e.message, "User data image size exceeds maximum available size (-1 bytes provided, 1000 bytes max)");
+    host.size_text = "4294967295";
+    EXPECT_EQ(s->UserDataSizeCheck(0xFFFFFFFFu), 0xFFFFFFFFu);
+    s->DeleteObj();
+}
 
 TEST_F(SchemeBase, MandatorySettingsAndSocketNumbers)
 {

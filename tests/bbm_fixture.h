@@ -11,6 +11,7 @@
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "Programmer.h"
+#include "host_checks.h"
 #include "ose.h"
 
 namespace bbmtest {
@@ -44,20 +45,12 @@ protected:
     void TearDown() override
     {
         BadBlockMgr::RegistryRestoreForSimulation();
+        if (!host_errors_allowed) simtest::ExpectNoHostErrors(p.Host());
         EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), pool_at_start) << "pool blocks left behind";
         EXPECT_EQ(p.Host().LiveAllocations(), 0u) << "host heap blocks left behind";
     }
 
-    sim::HostException Raised(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const sim::HostException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no error raised";
-        return sim::HostException(0, 0, "", "", false);
-    }
+    sim::HostException Raised(const std::function<void()>& f) { return simtest::Raised(f); }
 
     BadBlockMgr* Build(std::uint32_t id)
     {
@@ -81,6 +74,7 @@ protected:
     BadBlockMgr::BB_SCHEME_PARAMS params{};
     int registry_entries = 0;
     int pool_at_start = 0;
+    bool host_errors_allowed = false;  // for a test that provokes a refused host call
 };
 
 }  // namespace bbmtest

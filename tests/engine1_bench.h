@@ -19,6 +19,8 @@
 
 namespace engine1_test {
 
+using Op = AlgorithmTypes::DEV_OP_E;
+
 // Registers the recording scheme for the bench's lifetime (declared before
 // the bench, so the scheme is gone before the registry entry).
 struct RegistryGuard {

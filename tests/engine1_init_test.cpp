@@ -11,8 +11,7 @@
 
 namespace {
 
-using engine1_test::EngineBench;
-using engine1_test::RaisedBy;
+using namespace engine1_test;
 
 struct SettingCase {
     const char* name;
@@ -160,7 +159,7 @@ TEST(Initialize, AnUnknownMarkStyleOfTheSchemeRaises553)
 {
     EngineBench b;
     b.UseRecordingScheme();
-    engine1_test::SchemeSetup().style = static_cast<BBMARK_STYLE_E>(7);
+    SchemeSetup().style = static_cast<BBMARK_STYLE_E>(7);
     b.Host().SetValue("bad block detection", 1);
     sim::HostException e = RaisedBy([&] { b.Nand().Initialize(); });
     EXPECT_EQ(e.code, 553u);
@@ -171,10 +170,10 @@ TEST(Initialize, TheSchemeIsAskedInOrderAndItsMarkOffsetTaken)
 {
     EngineBench b;
     b.UseRecordingScheme();
-    engine1_test::SchemeSetup().mark_offset = 0x105;
+    SchemeSetup().mark_offset = 0x105;
     b.Host().SetValue("bad block detection", 1);
     b.Nand().Initialize();
-    EXPECT_EQ(engine1_test::SchemeSetup().calls,
+    EXPECT_EQ(SchemeSetup().calls,
               (std::vector<std::string>{"GetBadBlockMarkOffset", "Initialize", "BB_QueryStyle"}));
     EXPECT_EQ(b.Nand().m_BadBlkmarkOffset, 5u);
 }
@@ -250,7 +249,7 @@ TEST_P(InitializeDeviceFlags, FollowTheDeviceRecord)
     const DeviceFlagCase& c = GetParam();
     EngineBench b;
     b.Host().SetValue("Bad block handling type", 0);
-    engine1_test::SmallEngine n(b.bench, 16, 0, c.adjust);
+    SmallEngine n(b.bench, 16, 0, c.adjust);
     sim::HostException e = RaisedBy([&] { n->Initialize(); });
     if (c.error) {
         EXPECT_EQ(e.code, 553u);
@@ -287,7 +286,7 @@ TEST(Initialize, A16BitSmallPageDeviceRebuildsTheDefaultMarkTable)
         b.Host().SetValue("Bad block handling type", 0);
         b.Host().SetValue("BB: mark position", 3);
         b.Host().SetValue("BB: mark mask", 0xFF00);
-        engine1_test::SmallEngine n(
+        SmallEngine n(
             b.bench, 16, 0, [](DEVPARMS& d) { d.data_width = 16; },
             [](StdNandParamsPins& p) {
                 p.page_size = 256;

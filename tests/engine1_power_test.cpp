@@ -13,11 +13,7 @@
 
 namespace {
 
-using engine1_test::EngineBench;
-using engine1_test::RaisedBy;
-using engine1_test::SchemeSetup;
-using engine1_test::SmallEngine;
-using Op = AlgorithmTypes::DEV_OP_E;
+using namespace engine1_test;
 
 std::vector<std::string> Since(const std::vector<std::string>& all, std::size_t from)
 {
@@ -314,7 +310,7 @@ TEST(PowerUp, WithTheDeviceFlagSupplyThreeGoesOnFirst)
 {
     EngineBench b;
     b.Host().SetValue("Bad block handling type", 0);
-    engine1_test::SmallEngine n(b.bench, 16, 0x80000000u);
+    SmallEngine n(b.bench, 16, 0x80000000u);
     n->Initialize();
     const std::size_t at = b.PowerLog().size();
     n->PowerUp();

@@ -13,11 +13,7 @@
 
 namespace {
 
-using engine1_test::EngineBench;
-using engine1_test::RaisedBy;
-using engine1_test::SchemeSetup;
-using engine1_test::SmallEngine;
-using Op = AlgorithmTypes::DEV_OP_E;
+using namespace engine1_test;
 
 constexpr std::uint32_t kBlocks = 16;
 

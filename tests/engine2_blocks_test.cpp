@@ -11,19 +11,8 @@
 #include "engine2_schemes.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
-
-constexpr std::uint32_t kSkip = 1;
-
-std::set<std::uint32_t> ProgrammedPages(SimBench& bench, int dut, std::uint32_t block)
-{
-    std::set<std::uint32_t> pages;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x80 && op.block == block) pages.insert(op.page);
-    return pages;
-}
 
 void MakeFree(std::vector<std::uint8_t>& image, std::uint32_t block, std::uint32_t page)
 {
@@ -36,7 +25,6 @@ class PerSocketScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: per-socket pages";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<PerSocketScheme>(p); }
 
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override
@@ -60,7 +48,6 @@ class DisturbScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: blank check by page data";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<DisturbScheme>(p); }
 
     int BBMDisturbBlankCheck() override { return 1; }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
@@ -78,7 +65,6 @@ class UnplacedScheme : public BBMgr_None {
 public:
     using BBMgr_None::BBMgr_None;
     static constexpr const char* kName = "test: a block without a place";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<UnplacedScheme>(p); }
 
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
     {
@@ -103,15 +89,11 @@ TEST_P(FreePages, AllErasedImagePagesAreNotProgrammed)
     const FreePageCase c = GetParam();
     StdNand::ResetBlockStateForSimulation();
     SimBench bench;
-    Configure(bench, kSkip, 1);
     bench.Host().SetValue("Skip Free Pages", c.skip_free_pages ? 1 : 0);
     bench.Host().SetValue("Skip Last Free Space", c.skip_last_free_space ? 1 : 0);
     std::vector<std::uint8_t> image = MakeImage(1, 13);
     for (std::uint32_t p : {5u, 30u, 60u, 61u, 62u, 63u}) MakeFree(image, 0, p);
-
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     ImagePageInfo w = Window(image, 0, 1);
     EXPECT_EQ(nand->Program(w), 0);
     EXPECT_EQ(nand->Verify(w), 0);
@@ -135,11 +117,8 @@ TEST(PageSockets, APageIsWrittenOnlyToTheSocketsWithDataAndEachGetsItsOwn)
 {
     Registration r = Registration::Of<PerSocketScheme, kPerSocketSchemeId>();
     SimBench bench;
-    Configure(bench, kPerSocketSchemeId, 1);
     std::vector<std::uint8_t> image = MakeImage(1, 14);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kPerSocketSchemeId, 1);
     ImagePageInfo w = Window(image, 0, 1);
     EXPECT_EQ(nand->Program(w), 0);
     EXPECT_EQ(nand->Verify(w), 0);
@@ -159,11 +138,8 @@ TEST(PageSockets, APageIsWrittenOnlyToTheSocketsWithDataAndEachGetsItsOwn)
 TEST(BlankCheck, ReportsEveryNonErasedWordWithItsAddress)
 {
     SimBench bench;
-    Configure(bench, kSkip, 2);
     bench.WriteBytes(3, 1, 2, 7, {0x7F});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 2);
     EXPECT_EQ(nand->BlankCheck(), 0);
     const std::vector<sim::FailReport> expected = {{Op::DEV_OP_BLANKCHECK, 0x8, ((1u << 12) | 2) + 7, 0xFFFF}};
     EXPECT_EQ(bench.Host().FailReports(), expected);
@@ -174,12 +150,9 @@ TEST(BlankCheck, TheSchemeCanLeaveASocketOutOfABlock)
 {
     Registration r = Registration::Of<DisturbScheme, kDisturbSchemeId>();
     SimBench bench;
-    Configure(bench, kDisturbSchemeId, 2);
     bench.WriteBytes(1, 1, 3, 7, {0x00});  // left out: not reported
     bench.WriteBytes(0, 1, 2, 5, {0x00});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kDisturbSchemeId, 2);
     EXPECT_EQ(nand->BlankCheck(), 0);
     const std::vector<sim::FailReport> expected = {{Op::DEV_OP_BLANKCHECK, 0x1, ((1u << 12) | 2) + 5, 0xFFFF}};
     EXPECT_EQ(bench.Host().FailReports(), expected);
@@ -190,11 +163,8 @@ TEST(BlankCheck, TheSchemeCanLeaveASocketOutOfABlock)
 TEST(BlankCheck, ANonErasedWordOnEverySocketEndsWith3)
 {
     SimBench bench;
-    Configure(bench, kSkip, 1);
     for (int s = 0; s < 4; ++s) bench.WriteBytes(s, 0, 0, 0, {0x00});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     EXPECT_EQ(nand->BlankCheck(), 3);
 }
 
@@ -202,12 +172,9 @@ TEST(ReadJob, ABlockWithoutAPlaceOnTheReadSocketReadsErased)
 {
     Registration r = Registration::Of<UnplacedScheme, kUnplacedSchemeId>();
     SimBench bench;
-    Configure(bench, kUnplacedSchemeId, 2);
     bench.WriteBytes(0, 1, 0, 0, {0x11, 0x22});
     bench.WriteBytes(0, 0, 0, 0, {0x33});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kUnplacedSchemeId, 2);
     std::vector<std::uint8_t> back(2 * static_cast<std::size_t>(kBlockBytes), 0x00);
     ImagePageInfo w = Window(back, 0, 2);
     EXPECT_EQ(nand->Read(w), 0);  // DUT 0 is the read socket
@@ -219,11 +186,8 @@ TEST(ReadJob, ABlockWithoutAPlaceOnTheReadSocketReadsErased)
 TEST(ProgramWindows, AnEmptyWindowProgramsNothingAndSucceeds)
 {
     SimBench bench;
-    Configure(bench, kSkip, 1);
     std::vector<std::uint8_t> image = MakeImage(1, 15);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     ImagePageInfo w = Window(image, 0, 1);
     w.first_block = 1004;  // Skip Bad Blocks programs 1004 blocks
     EXPECT_EQ(nand->Program(w), 0);
@@ -240,7 +204,6 @@ class AllowanceScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: verify allowances";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<AllowanceScheme>(p); }
     static std::uint32_t per_sector;
     static std::uint32_t per_block;
 

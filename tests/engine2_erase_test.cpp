@@ -10,19 +10,8 @@
 #include "engine2_schemes.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
-
-constexpr std::uint32_t kSkip = 1;
-
-std::set<std::uint32_t> ErasedBlocks(SimBench& bench, int dut)
-{
-    std::set<std::uint32_t> blocks;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x60) blocks.insert(op.block);
-    return blocks;
-}
 
 std::set<std::uint32_t> Range(std::uint32_t first, std::uint32_t last)
 {
@@ -36,7 +25,6 @@ class LogicalEraseScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: erase by logical blocks";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<LogicalEraseScheme>(p); }
     int NeedBBMStyleErase() override { return 1; }
 };
 
@@ -45,12 +33,9 @@ public:
 TEST(Erase, DeviceBlocksBeyondTheImageAlwaysAndBadOnesOnlyWhereTheyAreGood)
 {
     SimBench bench;
-    Configure(bench, kSkip, 2);  // map 0: blocks 0 and 1
     bench.PlantBadBlock(2, 1);
     for (int s : {0, 1, 3}) bench.Faults(s).FailErase(1, sim::Persistence::OneShot);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 2);  // map 0: blocks 0 and 1
     for (int s = 0; s < 4; ++s) bench.Part(s).ClearOperations();
     EXPECT_EQ(nand->Erase(), 0) << "a block held off on one socket does not end the erase";
 
@@ -72,11 +57,8 @@ TEST(Erase, TheSchemeCanAskForItsLogicalBlocks)
 {
     Registration r = Registration::Of<LogicalEraseScheme, kLogicalEraseSchemeId>();
     SimBench bench;
-    Configure(bench, kLogicalEraseSchemeId, 2);
     bench.PlantBadBlock(0, 1);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kLogicalEraseSchemeId, 2);
     for (int s = 0; s < 4; ++s) bench.Part(s).ClearOperations();
     EXPECT_EQ(nand->Erase(), 0);
     EXPECT_EQ(ErasedBlocks(bench, 0), std::set<std::uint32_t>({0, 2}));

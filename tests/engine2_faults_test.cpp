@@ -9,11 +9,9 @@
 #include "engine2_job.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
-constexpr std::uint32_t kSkip = 1;
 constexpr std::uint32_t kImageBlocks = 2;
 
 struct JobResults {
@@ -106,11 +104,8 @@ TEST(EraseFaults, AFailedEraseFailsThatSocketAndTheEraseGoesOn)
 TEST(EraseFaults, AnEraseFailingOnEverySocketEndsWith10)
 {
     SimBench bench;
-    Configure(bench, kSkip, kImageBlocks);
     for (int s = 0; s < 4; ++s) bench.Faults(s).FailErase(1, sim::Persistence::OneShot);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, kImageBlocks);
     EXPECT_EQ(nand->Erase(), 10);
     EXPECT_EQ(bench.Host().FailReports().size(), 1u);
 }
@@ -129,16 +124,12 @@ TEST_P(VerifyBitErrors, FailOnlyBeyondTheAllowanceOfOnePage)
 {
     const FlipCase c = GetParam();
     SimBench bench;
-    Configure(bench, kSkip, 1);
     bench.Host().SetValue("Error bits allowed in one page", c.allowed);
     std::vector<std::uint8_t> image = MakeImage(1, 8);
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t p = 0; p < kPages; ++p) bench.WriteBytes(s, 0, p, 0, ImagePage(image, 0, p));
     bench.WriteBytes(1, 0, 7, 100, {static_cast<std::uint8_t>(image[7 * kPageBytes + 100] ^ c.flips)});
-
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     ImagePageInfo w = Window(image, 0, 1);
     EXPECT_EQ(nand->Verify(w), 0);
     if (c.fails) {
@@ -225,12 +216,9 @@ TEST(ProgramFaults, AResetThatNeverEndsBeforeProgrammingEndsWith6AndKeepsTheFirs
 TEST(VerifyFaults, AMismatchOnEverySocketEndsVerifyWith11)
 {
     SimBench bench;
-    Configure(bench, kSkip, 1);
     std::vector<std::uint8_t> image = MakeImage(1, 17);
     for (int s = 0; s < 4; ++s) bench.WriteBytes(s, 0, 0, 0, {static_cast<std::uint8_t>(~image[0])});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kSkip, 1);
     ImagePageInfo w = Window(image, 0, 1);
     EXPECT_EQ(nand->Verify(w), 11);
     ASSERT_EQ(bench.Host().FailReports().size(), 1u);

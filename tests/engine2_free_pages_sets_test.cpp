@@ -11,16 +11,7 @@ using namespace e2;
 
 namespace {
 
-constexpr std::uint32_t kSkip = 1;
 constexpr std::uint32_t kImageBlocks = 2;
-
-std::set<std::uint32_t> ProgrammedPages(SimBench& bench, int dut, std::uint32_t block)
-{
-    std::set<std::uint32_t> pages;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x80 && op.block == block) pages.insert(op.page);
-    return pages;
-}
 
 void ProgramSet(StdNand* nand, std::vector<std::uint8_t>& image)
 {

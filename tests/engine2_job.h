@@ -6,21 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "BadBlockMgr.h"
+#include "host_checks.h"
 #include "sim_fixture.h"
 
 namespace e2 {
+
+using Op = AlgorithmTypes::DEV_OP_E;
 
 constexpr std::uint32_t kPageBytes = 2112;
 constexpr std::uint32_t kPages = 64;
 constexpr std::uint32_t kBlockBytes = kPageBytes * kPages;
 constexpr std::uint32_t kDevBlocks = 1024;
 constexpr std::uint32_t kMarkColumn = 2048;  // spare byte 0 of a page
+constexpr std::uint32_t kSkip = 1;           // "Skip Bad Blocks"
 
 // Image of `blocks` blocks: pseudo-random bytes, with spare byte 0 of every
 // page 0xFF (the bad-block mark position stays clean).
@@ -133,6 +136,24 @@ inline ::testing::AssertionResult BlockBlank(const SimBench& bench, int dut, std
     return ::testing::AssertionSuccess();
 }
 
+// Pages of `block` the engine sent a program command for on DUT `dut`.
+inline std::set<std::uint32_t> ProgrammedPages(SimBench& bench, int dut, std::uint32_t block)
+{
+    std::set<std::uint32_t> pages;
+    for (const sim::NandOperation& op : bench.Part(dut).Operations())
+        if (op.command == 0x80 && op.block == block) pages.insert(op.page);
+    return pages;
+}
+
+// Blocks the engine sent an erase command for on DUT `dut`.
+inline std::set<std::uint32_t> ErasedBlocks(SimBench& bench, int dut)
+{
+    std::set<std::uint32_t> blocks;
+    for (const sim::NandOperation& op : bench.Part(dut).Operations())
+        if (op.command == 0x60) blocks.insert(op.block);
+    return blocks;
+}
+
 inline bool HasLine(const sim::SimHost& host, const std::string& text)
 {
     for (const std::string& line : host.EventLog())
@@ -140,16 +161,6 @@ inline bool HasLine(const sim::SimHost& host, const std::string& text)
     return false;
 }
 
-// Raised error of `f`, or a failure when it returns.
-inline sim::HostException Raised(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const sim::HostException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return sim::HostException(0, 0, "", "", false);
-}
+using simtest::Raised;
 
 }  // namespace e2

@@ -9,12 +9,10 @@
 #include "engine2_job.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
 constexpr std::uint32_t kNone = 0;
-constexpr std::uint32_t kSkip = 1;
 constexpr std::uint32_t kImageBlocks = 2;
 
 // One set of devices through the whole program job; each one-block window
@@ -41,8 +39,7 @@ TEST(ProgramJob, SkipPlacesTheImageAroundEachSocketsOwnBadBlocks)
     Configure(bench, kSkip, kImageBlocks);
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks);
     std::array<std::set<std::uint32_t>, 4> bad = {{{1}, {1, 2}, {}, {700}}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
 
     StdNand* nand = bench.Nand();
     nand->Initialize();

@@ -25,7 +25,6 @@ class MarkingScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: marks new bad blocks";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<MarkingScheme>(p); }
 
     int GetBlocksToMarkBad(int counts[4], std::uint32_t* blocks[4], std::uint8_t* mark_page, int* pages) override
     {
@@ -53,7 +52,6 @@ class ZeroFillScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: zero fill";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<ZeroFillScheme>(p); }
     static bool erase_first;
 
     int FillBadBlocksWithZeros() override { return 1; }
@@ -68,7 +66,6 @@ class PreProgScheme : public BBMgr_None {
 public:
     using BBMgr_None::BBMgr_None;
     static constexpr const char* kName = "test: pre-programmed blocks";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<PreProgScheme>(p); }
 
     int GetNumBlocksPreProg() override { return 3; }
     std::uint32_t GetPreProgBlock(int index, std::uint32_t phys[4]) override
@@ -85,7 +82,6 @@ class Id88Scheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "Skip_Inventec";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<Id88Scheme>(p); }
 };
 
 // Power-up and the first program of a one-window image of kImageBlocks blocks.
@@ -199,15 +195,11 @@ TEST(PreProgrammedBlocks, AreWrittenBeforeTheImageAndTakenOutOfTheProgramMap)
 {
     Registration r = Registration::Of<PreProgScheme, kPreProgSchemeId>();
     SimBench bench;
-    Configure(bench, kPreProgSchemeId, kImageBlocks);
     std::vector<std::uint8_t> image = MakeImage(3, 6);
     bench.Host().SetImage(image);
+    Configure(bench, kPreProgSchemeId, kImageBlocks);
+    PowerUpAndProgram(bench, image);
     StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
-    ImagePageInfo w = Window(image, 0, kImageBlocks);
-    EXPECT_EQ(nand->Program(w), 0);
-    EXPECT_EQ(nand->Verify(w), 0);
 
     for (int s = 0; s < 4; ++s) {
         EXPECT_TRUE(BlockHolds(bench, s, 1010, image, 1));
@@ -235,13 +227,10 @@ TEST(Scheme88Marks, EveryPageOfEachBadBlockGetsTheMarkPattern)
     std::optional<Registration> stand_in;
     if (!BadBlockMgr::GetBBSchemeCallBack(88, &own)) stand_in.emplace(Registration::Of<Id88Scheme, 88>());
     SimBench bench;
-    Configure(bench, 88, kImageBlocks);
     bench.PlantBadBlock(0, 12);
     bench.PlantBadBlock(3, 13);
     std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 12);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, 88, kImageBlocks);
     ImagePageInfo w = Window(image, 0, kImageBlocks);
     EXPECT_EQ(nand->Program(w), 0);
 

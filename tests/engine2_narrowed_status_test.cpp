@@ -8,7 +8,6 @@
 #include "engine2_schemes.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
@@ -20,7 +19,6 @@ class NarrowingScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: page 3 without DUT 2";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<NarrowingScheme>(p); }
 
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override
@@ -46,12 +44,9 @@ TEST_P(NarrowedStatus, AFailureBeforeANarrowedPageNamesItsOwnPage)
     const NarrowedCase c = GetParam();
     Registration r = Registration::Of<NarrowingScheme, kNarrowingSchemeId>();
     SimBench bench;
-    Configure(bench, kNarrowingSchemeId, 1);
     bench.Faults(c.dut).FailProgram(0, kNarrowedPage - 1, true, sim::Persistence::OneShot);
     std::vector<std::uint8_t> image = MakeImage(1, 24);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kNarrowingSchemeId, 1);
     ImagePageInfo w = Window(image, 0, 1);
     EXPECT_EQ(nand->Program(w), 0);
 

@@ -9,11 +9,9 @@
 #include "engine2_job.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
-constexpr std::uint32_t kSkip = 1;
 constexpr std::uint32_t kOtpImageBlock = 10;   // image sector of the OTP sector
 constexpr std::uint32_t kOtpBytes = 16;        // its length in this definition
 constexpr std::uint32_t kOtpDeviceBlock = 1000;

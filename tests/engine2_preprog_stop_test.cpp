@@ -19,7 +19,6 @@ class OnePreProgScheme : public BBMgr_None {
 public:
     using BBMgr_None::BBMgr_None;
     static constexpr const char* kName = "test: one pre-programmed block";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<OnePreProgScheme>(p); }
 
     int GetNumBlocksPreProg() override { return 1; }
     std::uint32_t GetPreProgBlock(int, std::uint32_t phys[4]) override
@@ -35,12 +34,9 @@ TEST(PreProgrammedBlocks, AStopBeforeTheBlockIsWrittenLeavesItForTheNextProgram)
 {
     Registration r = Registration::Of<OnePreProgScheme, kPreProgStopSchemeId>();
     SimBench bench;
-    Configure(bench, kPreProgStopSchemeId, 2);
     std::vector<std::uint8_t> image = MakeImage(2, 25);
     bench.Host().SetImage(image);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kPreProgStopSchemeId, 2);
     ImagePageInfo w = Window(image, 0, 2);
 
     bench.Host().SetStopRequest([](std::uint32_t) { return 1; });

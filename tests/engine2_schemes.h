@@ -1,6 +1,6 @@
 // Registering test schemes for the engine's tests: a scheme class with a
-// static kName and Construct goes into the registry under an ID for the
-// life of a Registration; the registry is restored afterwards.
+// static kName and the base's constructors goes into the registry under an
+// ID for the life of a Registration; the registry is restored afterwards.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ bool QueryTestScheme(BadBlockMgr::BB_SUPPORT_QUERY_E question, std::uintptr_t* a
         *answer = reinterpret_cast<std::uintptr_t>("tests/engine2_schemes");
         return true;
     case BadBlockMgr::BB_QUERY_CTOR:
-        *answer = reinterpret_cast<std::uintptr_t>(&Scheme::Construct);
+        *answer = reinterpret_cast<std::uintptr_t>(&BadBlockMgr::ConstructInPool<Scheme>);
         return true;
     default:
         return false;

@@ -21,7 +21,6 @@ class NotifiedScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: counts new image data";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<NotifiedScheme>(p); }
     static int notified;
     void NewImageDataNotify() override
     {
@@ -46,11 +45,8 @@ TEST(StopRequest, EndsVerifyBlankCheckAndReadWith1)
 {
     Registration r = Registration::Of<NotifiedScheme, kNotifiedSchemeId>();
     SimBench bench;
-    Configure(bench, kNotifiedSchemeId, 1);
     std::vector<std::uint8_t> image = MakeImage(1, 26);
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kNotifiedSchemeId, 1);
     NotifiedScheme::notified = 0;
     for (int s = 0; s < 4; ++s) bench.Part(s).ClearOperations();
 

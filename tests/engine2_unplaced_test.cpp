@@ -10,7 +10,6 @@
 #include "engine2_schemes.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
@@ -23,7 +22,6 @@ class NoPlaceScheme : public BBMgr_None {
 public:
     using BBMgr_None::BBMgr_None;
     static constexpr const char* kName = "test: block 1 has no place on DUT 0";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<NoPlaceScheme>(p); }
     static bool logical_erase;
     static bool disturb;
 
@@ -38,14 +36,6 @@ public:
 bool NoPlaceScheme::logical_erase = false;
 bool NoPlaceScheme::disturb = false;
 
-std::set<std::uint32_t> ErasedBlocks(SimBench& bench, int dut)
-{
-    std::set<std::uint32_t> blocks;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x60) blocks.insert(op.block);
-    return blocks;
-}
-
 }  // namespace
 
 class UnplacedBlankCheck : public ::testing::TestWithParam<bool> {};
@@ -57,13 +47,10 @@ TEST_P(UnplacedBlankCheck, LeavesTheSocketOutOfThatBlockOnly)
     Registration r = Registration::Of<NoPlaceScheme, kNoPlaceSchemeId>();
     NoPlaceScheme::disturb = GetParam();
     SimBench bench;
-    Configure(bench, kNoPlaceSchemeId, 3);
     bench.WriteBytes(0, kDevBlocks - 1, 0, 0, {0x00});
     bench.WriteBytes(0, 2, 0, 4, {0x00});
     bench.WriteBytes(1, 1, 0, 6, {0x00});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kNoPlaceSchemeId, 3);
     EXPECT_EQ(nand->BlankCheck(), 0);
     NoPlaceScheme::disturb = false;
     const std::vector<sim::FailReport> expected = {
@@ -81,11 +68,8 @@ TEST(UnplacedErase, TheSchemesEraseLeavesTheSocketOutOfThatBlock)
     Registration r = Registration::Of<NoPlaceScheme, kNoPlaceSchemeId>();
     NoPlaceScheme::logical_erase = true;
     SimBench bench;
-    Configure(bench, kNoPlaceSchemeId, 3);
     bench.WriteBytes(0, kDevBlocks - 1, 0, 0, {0x12});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kNoPlaceSchemeId, 3);
     for (int s = 0; s < 4; ++s) bench.Part(s).ClearOperations();
     EXPECT_EQ(nand->Erase(), 0);
     NoPlaceScheme::logical_erase = false;

@@ -7,7 +7,6 @@
 #include "engine2_schemes.h"
 
 using namespace e2;
-using Op = AlgorithmTypes::DEV_OP_E;
 
 namespace {
 
@@ -18,7 +17,6 @@ class ShortProgScheme : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
     static constexpr const char* kName = "test: programs 1 block, reads 2";
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructInPool<ShortProgScheme>(p); }
     std::uint32_t NumBlocksProgGet() override { return 1; }
     std::uint32_t NumBlocksReadGet() override { return 2; }
 };
@@ -37,15 +35,12 @@ TEST_P(VerifyBound, ReadableBlocksOnlyForOperation13)
     const BoundCase c = GetParam();
     Registration r = Registration::Of<ShortProgScheme, kShortProgSchemeId>();
     SimBench bench;
-    Configure(bench, kShortProgSchemeId, 2);
     std::vector<std::uint8_t> image = MakeImage(2, 27);
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b = 0; b < 2; ++b)
             for (std::uint32_t p = 0; p < kPages; ++p) bench.WriteBytes(s, b, p, 0, ImagePage(image, b, p));
     bench.WriteBytes(3, 1, 4, 9, {static_cast<std::uint8_t>(~image[kBlockBytes + 4 * kPageBytes + 9])});
-    StdNand* nand = bench.Nand();
-    nand->Initialize();
-    nand->PowerUp();
+    StdNand* nand = StartJob(bench, kShortProgSchemeId, 2);
     bench.Host().SetCurrentOp(c.current_op);
     ImagePageInfo w = Window(image, 0, 2);
     EXPECT_EQ(nand->Verify(w), 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +53,86 @@ long FirstNot(const std::vector<std::uint8_t>& bytes, std::size_t from, std::siz
 std::size_t At(std::uint32_t block, std::uint32_t page, std::uint32_t column = 0)
 {
     return std::size_t(block) * kBlockBytes + std::size_t(page) * kPageBytes + column;
+}
+
+const std::vector<std::uint8_t>& ErasedBlock()
+{
+    static const std::vector<std::uint8_t> erased(kBlockBytes, 0xFF);
+    return erased;
+}
+
+// A socket's dump, read a block at a time: a whole device is 138 MB, too
+// much to hold per socket under the sanitizers and the PowerPC emulator.
+class Dump {
+public:
+    explicit Dump(const std::string& path) : m_in(path, std::ios::binary | std::ios::ate)
+    {
+        m_size = m_in ? static_cast<std::uint64_t>(m_in.tellg()) : 0;
+    }
+    std::uint64_t Size() const { return m_size; }
+    // Block `b`; empty past the end of the file.
+    std::vector<std::uint8_t> Block(std::uint32_t b)
+    {
+        std::uint64_t at = std::uint64_t(b) * kBlockBytes;
+        if (at + kBlockBytes > m_size) return {};
+        std::vector<std::uint8_t> bytes(kBlockBytes);
+        m_in.seekg(static_cast<std::streamoff>(at));
+        m_in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!m_in) return {};
+        return bytes;
+    }
+
+private:
+    std::ifstream m_in;
+    std::uint64_t m_size = 0;
+};
+
+// The device a dump must hold: the blocks named here, every other block erased.
+using Device = std::map<std::uint32_t, std::vector<std::uint8_t>>;
+
+// Where `got` first differs from `want` (n bytes each, at device offset
+// `base`), as "block b page p column c: got != want", or "".
+std::string Difference(const std::uint8_t* got, const std::uint8_t* want, std::size_t n, std::uint64_t base)
+{
+    if (std::memcmp(got, want, n) == 0) return "";
+    std::size_t i = 0;
+    while (got[i] == want[i]) ++i;
+    std::uint64_t at = base + i;
+    return "block " + std::to_string(at / kBlockBytes) + " page " + std::to_string(at % kBlockBytes / kPageBytes) +
+           " column " + std::to_string(at % kPageBytes) + ": " + std::to_string(got[i]) + " != " +
+           std::to_string(want[i]);
+}
+
+// Where two images first differ, or "".
+std::string FirstDifference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want)
+{
+    if (got.size() != want.size()) return "size " + std::to_string(got.size()) + " != " + std::to_string(want.size());
+    return Difference(got.data(), want.data(), got.size(), 0);
+}
+
+// The whole dump against `want`, block by block; "" when they agree.
+std::string FirstDifference(const std::string& dump_path, const Device& want)
+{
+    Dump dump(dump_path);
+    if (dump.Size() != nandjob::kDeviceBytes)
+        return "size " + std::to_string(dump.Size()) + " != " + std::to_string(nandjob::kDeviceBytes);
+    for (std::uint32_t b = 0; b < kDeviceBlocks; ++b) {
+        auto it = want.find(b);
+        const std::vector<std::uint8_t>& block = it == want.end() ? ErasedBlock() : it->second;
+        std::vector<std::uint8_t> got = dump.Block(b);
+        if (got.size() != block.size()) return "block " + std::to_string(b) + " unreadable";
+        std::string d = Difference(got.data(), block.data(), block.size(), std::uint64_t(b) * kBlockBytes);
+        if (!d.empty()) return d;
+    }
+    return "";
+}
+
+// A bad block as the job file places it: erased but for its marks.
+void PlaceMarks(Device& device, const nandjob::BadBlock& bad)
+{
+    auto it = device.emplace(bad.block, ErasedBlock()).first;
+    for (const nandjob::MarkPlace& m : bad.marks)
+        it->second[std::size_t(m.page) * kPageBytes + kMainBytes + m.spare_byte] = 0x00;
 }
 
 class NandJobRun : public NandJob {};
@@ -129,18 +210,11 @@ TEST_F(NandJobRun, PowerUpFindsEachSocketsFactoryBadBlocksAndTheDumpsHoldTheirMa
     const Mark marks[] = {{1, 5, 0, 0}, {1, 5, 1, 0}, {1, 9, 0, 0}, {1, 9, 1, 0},
                           {2, 0, 0, 0}, {2, 0, 1, 0}, {4, 12, 1, 0}, {4, 30, 0, 5}};
     for (int socket : {1, 2, 4}) {
-        std::vector<std::uint8_t> dump = ReadFile(Path("out/socket" + std::to_string(socket) + ".bin"));
-        ASSERT_EQ(dump.size(), nandjob::kDeviceBytes) << socket;
-        std::set<std::size_t> expected;
+        Device want;
         for (const Mark& m : marks)
-            if (m.socket == socket) expected.insert(At(m.block, m.page, kMainBytes + m.spare_byte));
-        for (std::size_t at : expected) EXPECT_EQ(dump[at], 0x00) << "socket " << socket << " offset " << at;
-        std::size_t from = 0;
-        for (std::size_t at : expected) {
-            EXPECT_EQ(FirstNot(dump, from, at - from, 0xFF), -1) << "socket " << socket;
-            from = at + 1;
-        }
-        EXPECT_EQ(FirstNot(dump, from, dump.size() - from, 0xFF), -1) << "socket " << socket;
+            if (m.socket == socket) PlaceMarks(want, {m.block, {{m.page, m.spare_byte}}});
+        EXPECT_EQ(FirstDifference(Path("out/socket" + std::to_string(socket) + ".bin"), want), "")
+            << "socket " << socket;
     }
 }
 
@@ -148,40 +222,28 @@ TEST_F(NandJobRun, PowerUpFindsEachSocketsFactoryBadBlocksAndTheDumpsHoldTheirMa
 
 namespace {
 
-// The whole device as it must be after "Skip Bad Blocks" programmed `image`
+std::vector<std::uint8_t> Blocks(const std::vector<std::uint8_t>& image, std::uint32_t first, std::uint32_t count)
+{
+    auto from = image.begin() + static_cast<long>(std::size_t(first) * kBlockBytes);
+    return std::vector<std::uint8_t>(from, from + static_cast<long>(std::size_t(count) * kBlockBytes));
+}
+
+// The device as it must be after "Skip Bad Blocks" programmed `image`
 // (whole blocks) on a part with these factory bad blocks: logical block L on
 // the L-th good block, bad blocks untouched (erased but for their marks),
 // every other block erased.
-std::vector<std::uint8_t> SkipLayout(const std::vector<std::uint8_t>& image,
-                                     const std::vector<nandjob::BadBlock>& bad_blocks)
+Device SkipLayout(const std::vector<std::uint8_t>& image, const std::vector<nandjob::BadBlock>& bad_blocks)
 {
-    std::vector<std::uint8_t> device(nandjob::kDeviceBytes);
-    std::memset(device.data(), 0xFF, device.size());
-    std::set<std::uint32_t> bad;
-    for (const nandjob::BadBlock& b : bad_blocks) {
-        bad.insert(b.block);
-        for (const nandjob::MarkPlace& m : b.marks) device[At(b.block, m.page, kMainBytes + m.spare_byte)] = 0x00;
-    }
+    Device device;
+    for (const nandjob::BadBlock& b : bad_blocks) PlaceMarks(device, b);
     std::uint32_t logical = 0, image_blocks = static_cast<std::uint32_t>(image.size() / kBlockBytes);
     for (std::uint32_t p = 0; p < kDeviceBlocks && logical < image_blocks; ++p) {
-        if (bad.count(p)) continue;
-        std::memcpy(device.data() + std::size_t(p) * kBlockBytes, image.data() + std::size_t(logical) * kBlockBytes,
-                    kBlockBytes);
+        if (device.count(p)) continue;
+        auto from = image.begin() + static_cast<long>(std::size_t(logical) * kBlockBytes);
+        device.emplace(p, std::vector<std::uint8_t>(from, from + kBlockBytes));
         ++logical;
     }
     return device;
-}
-
-// Where two images first differ, as "block b page p column c", or "".
-std::string FirstDifference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want)
-{
-    if (got.size() != want.size()) return "size " + std::to_string(got.size()) + " != " + std::to_string(want.size());
-    if (std::memcmp(got.data(), want.data(), got.size()) == 0) return "";
-    std::size_t at = 0;
-    while (got[at] == want[at]) ++at;
-    return "block " + std::to_string(at / kBlockBytes) + " page " + std::to_string(at % kBlockBytes / kPageBytes) +
-           " column " + std::to_string(at % kPageBytes) + ": " + std::to_string(got[at]) + " != " +
-           std::to_string(want[at]);
 }
 
 TEST_F(NandJobRun, TheReadmeJobProgramsTheImageAroundEachSocketsBadBlocks)
@@ -223,14 +285,13 @@ TEST_F(NandJobRun, TheReadmeJobProgramsTheImageAroundEachSocketsBadBlocks)
         for (const auto& b : bad) listed.push_back(b.block);
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(s["bad blocks"].get<std::vector<std::uint32_t>>(), listed);
-        std::vector<std::uint8_t> dump = ReadFile(Path("out/socket" + std::to_string(socket) + ".bin"));
-        EXPECT_EQ(FirstDifference(dump, SkipLayout(image, bad)), "");
+        const std::string dump_path = Path("out/socket" + std::to_string(socket) + ".bin");
+        EXPECT_EQ(FirstDifference(dump_path, SkipLayout(image, bad)), "");
         // The block map names the good block each logical block landed on.
+        Dump dump(dump_path);
         for (std::uint32_t l = 0; l < image.size() / kBlockBytes; ++l) {
             std::uint32_t phys = s["block map"][l];
-            EXPECT_EQ(0, std::memcmp(dump.data() + std::size_t(phys) * kBlockBytes,
-                                     image.data() + std::size_t(l) * kBlockBytes, kBlockBytes))
-                << "logical " << l << " on " << phys;
+            EXPECT_EQ(FirstDifference(dump.Block(phys), Blocks(image, l, 1)), "") << "logical " << l << " on " << phys;
         }
     }
     std::ifstream log(Path("out/eventlog.txt"));
@@ -241,12 +302,6 @@ TEST_F(NandJobRun, TheReadmeJobProgramsTheImageAroundEachSocketsBadBlocks)
 }  // namespace
 
 namespace {
-
-std::vector<std::uint8_t> Blocks(const std::vector<std::uint8_t>& dump, std::uint32_t first, std::uint32_t count)
-{
-    auto from = dump.begin() + static_cast<long>(std::size_t(first) * kBlockBytes);
-    return std::vector<std::uint8_t>(from, from + static_cast<long>(std::size_t(count) * kBlockBytes));
-}
 
 TEST_F(NandJobRun, FailingSocketsAreReportedEachWithItsFailureAndTheJobExitsWithOne)
 {
@@ -281,12 +336,12 @@ TEST_F(NandJobRun, FailingSocketsAreReportedEachWithItsFailureAndTheJobExitsWith
     for (const Json& op : r["sets"][0]["operations"]) EXPECT_NE(op.value("ok", true), false) << op.dump();
 
     std::vector<std::uint8_t> image = nandjob::GenerateImage(2, 9);
-    std::vector<std::uint8_t> good = ReadFile(Path("out/socket3.bin"));
-    EXPECT_EQ(FirstDifference(good, SkipLayout(image, {})), "");
+    EXPECT_EQ(FirstDifference(Path("out/socket3.bin"), SkipLayout(image, {})), "");
     // The failing page holds half of its data: the rest of socket 1 stopped there.
-    std::vector<std::uint8_t> failed = ReadFile(Path("out/socket1.bin"));
-    EXPECT_EQ(FirstDifference(Blocks(failed, 0, 1), Blocks(image, 0, 1)), "");
-    EXPECT_EQ(FirstNot(failed, At(1, 6), kBlockBytes - 6 * kPageBytes, 0xFF), -1);
+    Dump failed(Path("out/socket1.bin"));
+    ASSERT_EQ(failed.Size(), nandjob::kDeviceBytes);
+    EXPECT_EQ(FirstDifference(failed.Block(0), Blocks(image, 0, 1)), "");
+    EXPECT_EQ(FirstNot(failed.Block(1), At(0, 6), kBlockBytes - 6 * kPageBytes, 0xFF), -1);
 }
 
 TEST_F(NandJobRun, TheReadJobReadsTheReadSocketThroughTheSinglePort)
@@ -310,7 +365,8 @@ TEST_F(NandJobRun, TheReadJobReadsTheReadSocketThroughTheSinglePort)
     std::vector<std::uint8_t> image = nandjob::GenerateImage(2, 4);
     EXPECT_EQ(FirstDifference(ReadFile(Path("out/read.bin")), image), "");
     // The flipped bit is on socket 1's device, where the read did not look.
-    std::vector<std::uint8_t> flipped = ReadFile(Path("out/socket1.bin"));
+    std::vector<std::uint8_t> flipped = Dump(Path("out/socket1.bin")).Block(0);
+    ASSERT_EQ(flipped.size(), kBlockBytes);
     EXPECT_EQ(flipped[At(0, 3, 100)], image[At(0, 3, 100)] ^ 1);
 }
 
@@ -338,11 +394,12 @@ TEST_F(NandJobRun, EachDeviceSetGetsNewPartsAndItsOwnVerdictAndDumps)
         EXPECT_EQ(set["sockets"]["1"]["dump"], "set" + std::to_string(k) + "/socket1.bin");
         EXPECT_EQ(set["sockets"]["3"]["result"], "fail");  // bad block 0
         EXPECT_EQ(set["sockets"]["3"]["bad blocks"], Json::parse("[0]"));
-        std::vector<std::uint8_t> dump = ReadFile(Path("out/set" + std::to_string(k) + "/socket1.bin"));
-        ASSERT_EQ(dump.size(), nandjob::kDeviceBytes);
+        Dump dump(Path("out/set" + std::to_string(k) + "/socket1.bin"));
+        ASSERT_EQ(dump.Size(), nandjob::kDeviceBytes);
         // Pages 0-2 landed (page 2 despite its status), then the socket was off.
-        EXPECT_EQ(std::memcmp(dump.data(), image.data(), 3 * kPageBytes), 0);
-        EXPECT_EQ(FirstNot(dump, At(0, 3), kBlockBytes - 3 * kPageBytes, 0xFF), -1);
+        std::vector<std::uint8_t> first = dump.Block(0);
+        EXPECT_EQ(std::memcmp(first.data(), image.data(), 3 * kPageBytes), 0);
+        EXPECT_EQ(FirstNot(first, At(0, 3), kBlockBytes - 3 * kPageBytes, 0xFF), -1);
     }
     EXPECT_FALSE(Exists(Path("out/socket1.bin")));
 }

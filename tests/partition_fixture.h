@@ -22,10 +22,6 @@ protected:
     }
     void TearDown() override
     {
-        // Out-of-range map calls, bad frees and the like.
-        if (!host_errors_allowed) {
-            EXPECT_EQ(Host().Errors(), std::vector<std::string>{});
-        }
         if (scheme) scheme->DeleteObj();
         scheme = nullptr;
         SchemeTest::TearDown();
@@ -81,7 +77,6 @@ protected:
     void SelectAll() { Host().SetMapRange(1, 0, 1024, true); }
 
     BadBlockMgr* scheme = nullptr;
-    bool host_errors_allowed = false;  // for devices larger than the simulated host's maps
 };
 
 }  // namespace parttest

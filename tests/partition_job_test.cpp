@@ -76,8 +76,7 @@ TEST(PartitionJob, QmpPlacesEachPartitionsDataOnItsGoodBlocksPerSocket)
     Configure(bench, 26, 24);
     SetQmp(host, {{2, 7, 4}, {12, 19, 5}});
     const std::array<Blocks, 4> bad = {{{5}, {13, 14}, {3, 4, 6}, {17, 19}}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
     std::vector<std::uint8_t> image = MakeImage(24);
 
     StdNand* nand = bench.Nand();
@@ -198,8 +197,7 @@ TEST(PartitionJob, V21MapsThePairedRangeTwoBlocksAtATime)
     SetSmp(host, {{1, 9, 1}, {10, 21, 8}});
     Apply(host, {{"SWP: Special Range Start Block", 12}, {"SWP: Special Range End Block", 15}});
     const std::array<Blocks, 4> bad = {{{13}, {12, 13, 18}, {13, 15, 17}, {}}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
     std::vector<std::uint8_t> image = MakeImage(22);
 
     StdNand* nand = bench.Nand();
@@ -233,8 +231,7 @@ TEST(PartitionJob, GenericProgramsOnlyThePartitionsData)
     Configure(bench, 116, 30);
     SetQmp(host, {{20, 29, 4}, {1, 9, 5}});
     const std::array<Blocks, 4> bad = {{{2}, {21, 22}, {}, {4, 5, 6, 7, 8}}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
     std::vector<std::uint8_t> image = MakeImage(30);
 
     StdNand* nand = bench.Nand();
@@ -290,8 +287,7 @@ TEST(PartitionJob, UbootWritesEachSocketsTablesAndFailsABadTableArea)
     Configure(bench, 184, 10);
     SetQmp(host, {{1, 9, 5}});
     const std::array<Blocks, 4> bad = {{{3}, {}, {1021}, {700}}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
     std::vector<std::uint8_t> image = MakeImage(10);
 
     StdNand* nand = bench.Nand();

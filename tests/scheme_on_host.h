@@ -14,6 +14,7 @@
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "Programmer.h"
+#include "host_checks.h"
 #include "ose.h"
 
 namespace scheme_test {
@@ -32,7 +33,11 @@ public:
         LM_Phapi::LMRegisterAPI(&Host());
         params = {1024, image_blocks, 64, 20, 2048, 64, &Host(), 8, 0, 0, 0, 0, 0};
     }
-    ~SchemeOnHost() { Destroy(); }
+    ~SchemeOnHost()
+    {
+        Destroy();
+        if (!host_errors_allowed) simtest::ExpectNoHostErrors(Host());
+    }
 
     sim::SimHost& Host() { return programmer.Host(); }
 
@@ -130,6 +135,7 @@ public:
     std::uint32_t image_first = 0;
     std::size_t checks_from = 0;
     ImagePageInfo window{};
+    bool host_errors_allowed = false;  // for a test that provokes a refused host call
 };
 
 // Runs `call`, which must raise `code` with `message` (null: no message).

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "LM_Phapi.h"
+#include "host_checks.h"
 #include "ose.h"
 
 SimBenchOptions SpeedUpBench(std::uint8_t revision)
@@ -65,6 +66,7 @@ SimBench::~SimBench()
     if (!m_allow_protocol_errors) {
         for (const std::string& e : ProtocolErrors()) ADD_FAILURE() << "protocol error: " << e;
     }
+    if (!m_allow_host_errors) simtest::ExpectNoHostErrors(Host());
 }
 
 void SimBench::Destroy()

@@ -14,9 +14,10 @@
 //
 // At the end of the test the bench destroys the algorithm (signal 4) unless
 // Destroy() already did, and fails the test when the pool or the host heap
-// is not clean or when any protocol error was logged (bus, controller or
-// part) - unless the test called AllowProtocolErrors() - or when the
-// module's process ended with an error.
+// is not clean, when any protocol error was logged (bus, controller or
+// part) - unless the test called AllowProtocolErrors() -, when the host
+// refused a call (see host_checks.h) - unless the test called
+// AllowHostErrors() - or when the module's process ended with an error.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,13 @@ public:
     // default an erase of the block fails, else the erase clears the mark.
     void PlantBadBlock(int dut, std::uint32_t block, std::uint8_t mark = 0x00, bool page0 = true,
                        bool page1 = true, bool erase_fails = true);
+    // The default factory bad blocks of each DUT: bad[dut] lists its blocks.
+    template <class PerDut>
+    void PlantBadBlocks(const PerDut& bad)
+    {
+        for (int dut = 0; dut < 4; ++dut)
+            for (std::uint32_t block : bad[dut]) PlantBadBlock(dut, block);
+    }
     // Writes bytes into a page directly (no NAND cycle), e.g. between two operations.
     void WriteBytes(int dut, std::uint32_t block, std::uint32_t page, std::uint32_t column,
                     const std::vector<std::uint8_t>& bytes);
@@ -98,6 +106,7 @@ public:
     void Destroy();
     std::vector<std::string> ProtocolErrors() const;
     void AllowProtocolErrors() { m_allow_protocol_errors = true; }
+    void AllowHostErrors() { m_allow_host_errors = true; }
 
 private:
     sim::NandFpga* m_fpga;
@@ -106,5 +115,6 @@ private:
     StdNand* m_nand = nullptr;
     bool m_destroyed = false;
     bool m_allow_protocol_errors = false;
+    bool m_allow_host_errors = false;
     std::size_t m_process_errors_before = 0;
 };

@@ -142,8 +142,7 @@ TEST(SkipBbtJob, EachSocketsBlockZeroHoldsTheTableOfItsOwnPlacement)
     SimBench bench;
     skip2e2e::SelectOnly(bench, 247, {1});
     const std::vector<std::vector<std::uint32_t>> bad = {{}, {1}, {2, 500}, {1003}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
     skip2e2e::ImagePart low(1, 1), table_block(1003, 1);
 
     StdNand* nand = bench.Nand();

@@ -3,47 +3,19 @@
 // position carries the mark.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "sim_fixture.h"
+#include "scan_report.h"
 
 namespace {
-
-using List = std::vector<std::uint32_t>;
-
-std::vector<std::string> BadBlockLines(sim::SimHost& host)
-{
-    std::vector<std::string> lines;
-    for (const std::string& l : host.EventLog())
-        if (l.rfind("Skt", 0) == 0 && l.find(" bad blocks= ") != std::string::npos) lines.push_back(l);
-    return lines;
-}
-
-std::string Line(int dut, const List& bad)
-{
-    char head[40];
-    std::snprintf(head, sizeof head, "Skt%d bad blocks= <%2u>", 4 - dut, static_cast<unsigned>(bad.size()));
-    std::string line = head;
-    for (std::uint32_t b : bad) line += " " + std::to_string(b) + ",";
-    return line;
-}
-
-struct ScanCase {
-    const char* name;
-    std::uint32_t id;
-    std::map<std::string, std::uint32_t> settings;
-    List bad[4];
-};
 
 TEST(SkipFamily2Scan, EachSchemesTableFindsTheBlocksMarkedAtAllItsPositions)
 {
     // Marks on pages 0 and 1: DUT 0 block 7 spare bytes 0, 1 and 5; DUT 1
     // block 8 bytes 0 and 5; DUT 2 block 9 bytes 0 and 53; DUT 3 block 10
     // byte 7 and block 12 byte 0.
-    const ScanCase cases[] = {
+    const scantest::ScanCase cases[] = {
         {"EMP: bytes 0, 1 and 5", 146, {}, {{7}, {}, {}, {}}},
         {"DPS: bytes 0 and 53", 84, {}, {{}, {}, {9}, {}}},
         {"read-back: code 3 at byte 7",
@@ -52,11 +24,7 @@ TEST(SkipFamily2Scan, EachSchemesTableFindsTheBlocksMarkedAtAllItsPositions)
          {{}, {}, {}, {10}}},
         {"read-back: factory byte 0", 140, {}, {{7}, {8}, {9}, {12}}},
     };
-    for (const ScanCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimBench bench;
-        bench.Host().SetValue("Bad block handling type", c.id);
-        for (const auto& s : c.settings) bench.Host().SetValue(s.first, s.second);
+    scantest::ExpectScans(cases, [](SimBench& bench) {
         for (std::uint32_t page : {0u, 1u}) {
             bench.WriteSpare(0, 7, page, 0, {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00});
             bench.WriteSpare(1, 8, page, 0, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
@@ -65,15 +33,7 @@ TEST(SkipFamily2Scan, EachSchemesTableFindsTheBlocksMarkedAtAllItsPositions)
             bench.WriteSpare(3, 10, page, 7, {0x00});
             bench.WriteSpare(3, 12, page, 0, {0x00});
         }
-        StdNand& nand = *bench.Nand();
-        ASSERT_EQ(nand.Initialize(), 0);
-        ASSERT_EQ(nand.PowerUp(), 0);
-        std::vector<std::string> want;
-        for (int dut = 0; dut < 4; ++dut) want.push_back(Line(dut, c.bad[dut]));
-        EXPECT_EQ(BadBlockLines(bench.Host()), want);
-        EXPECT_TRUE(bench.Host().FailReports().empty());
-        nand.PowerDown();
-    }
+    });
 }
 
 }  // namespace

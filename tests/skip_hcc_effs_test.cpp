@@ -106,8 +106,7 @@ TEST(SkipHccEffsJob, EverySocketCarriesItsOwnTablePageInTheLastPageOfLogicalBloc
     SimBench bench;
     skip2e2e::SelectOnly(bench, 166, {0});
     const std::vector<std::vector<std::uint32_t>> bad = {{}, {5, 700}, {1}, {2, 3}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
     skip2e2e::ImagePart image(0, 1);
 
     StdNand* nand = bench.Nand();

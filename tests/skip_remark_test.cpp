@@ -222,8 +222,7 @@ TEST(Mtk6516Job, TheMarkBlockLandsInEachDevicesLastBlockAndIsErasedThroughTheSch
     SimBench bench;
     skip2e2e::SelectOnly(bench, 238, {1003, 1004});
     const std::vector<std::vector<std::uint32_t>> bad = {{}, {5}, {7, 300}, {}};
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
+    bench.PlantBadBlocks(bad);
     for (std::uint32_t b = 10; b < 30; ++b) bench.PlantBadBlock(3, b);
     skip2e2e::ImagePart top(1003, 2);
 
