@@ -5,12 +5,14 @@
 // time, and the modeled program time against the part's own limit for the
 // pages programmed (2112 bytes at 25 ns a byte plus 200 us a page).
 //
-// One iteration a build: a job runs once.
+// One iteration a build: a job runs once, on a module reset to its load-time
+// state (on the target every job is a fresh load).
 #include <benchmark/benchmark.h>
 
 #include "JobFile.h"
 #include "JobReport.h"
 #include "JobRunner.h"
+#include "StdNand.h"
 
 namespace {
 
@@ -23,7 +25,12 @@ void FullDeviceJob(benchmark::State& state, const char* fpga)
     job.fpga = fpga;
     std::vector<std::uint8_t> image = nandjob::LoadImage(job);
     nandjob::JobResult result;
-    for (auto _ : state) result = nandjob::RunJob(job, image, nandjob::RunOptions{});
+    for (auto _ : state) {
+        // The module's load-time state, as in a process of its own.
+        bDisable_FD = false;
+        StdNand::ResetBlockStateForSimulation();
+        result = nandjob::RunJob(job, image, nandjob::RunOptions{});
+    }
     if (result.error.raised) {
         state.SkipWithError(nandjob::ErrorText(result.error).c_str());
         return;

@@ -263,6 +263,16 @@ TEST_F(NandJobRun, TheReadmeJobProgramsTheImageAroundEachSocketsBadBlocks)
     for (const Json& op : ops) names.push_back(op["operation"]);
     EXPECT_EQ(names, (std::vector<std::string>{"powerup", "idcheck", "erase", "program", "verify", "powerdown"}));
     for (const Json& op : ops) EXPECT_NE(op.value("ok", true), false) << op.dump();
+    // Each call's modeled time; together no more than the whole job's.
+    double calls = 0;
+    for (const Json& op : ops) {
+        ASSERT_TRUE(op.contains("device seconds")) << op.dump();
+        if (op["operation"] != "powerdown" && op["operation"] != "idcheck") {
+            EXPECT_GT(op["device seconds"].get<double>(), 0.0) << op.dump();
+        }
+        calls += op["device seconds"].get<double>();
+    }
+    EXPECT_LE(calls, r["device seconds"].get<double>());
     EXPECT_GT(r["device seconds"].get<double>(), 0.0);
     EXPECT_EQ(r["sets"][0]["protocol errors"], Json::array());
 

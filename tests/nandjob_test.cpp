@@ -1,6 +1,8 @@
 // nandjob as a user runs it: job files in, exit status, messages, output folder.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -45,6 +47,9 @@ const std::string kBoolSetting = WithGood(R"("settings": {"Verify Level": true})
 const std::string kNegativeSetting = WithGood(R"("settings": {"BB: max allowed": -1})");
 const std::string kFractionSetting = WithGood(R"("settings": {"BB: max allowed": 2.5})");
 const std::string kHugeSetting = WithGood(R"("settings": {"BB: max allowed": 4294967296})");
+const std::string kHugeInteger = WithGood(R"("settings": {"BB: max allowed": 99999999999999999999999})");
+const std::string kKeyTwice = R"({"settings": {"BB: max allowed": 20, "BB: max allowed": 0}, "sockets": {"1": {}},
+    "operations": ["erase"]})";
 const std::string kListSetting = WithGood(R"("settings": {"BB: max allowed": [1]})");
 const std::string kNumberForText = WithGood(R"("settings": {"EPIAInf1": 5})");
 const std::string kUnknownOp = R"({"sockets": {"1": {}}, "operations": ["erase", "format"]})";
@@ -86,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"negative_setting", kNegativeSetting.c_str(), "got a negative number"},
         BadJob{"fraction_setting", kFractionSetting.c_str(), "got a fractional number"},
         BadJob{"setting_beyond_32_bits", kHugeSetting.c_str(), "got 4294967296"},
+        BadJob{"setting_beyond_64_bits", kHugeInteger.c_str(), "got a number too large"},
+        BadJob{"setting_given_twice", kKeyTwice.c_str(), "the key \"BB: max allowed\" is given twice"},
         BadJob{"list_setting", kListSetting.c_str(), "got a list"},
         BadJob{"number_for_text", kNumberForText.c_str(), "\"EPIAInf1\": this setting is text, got a number"},
         BadJob{"unknown_operation", kUnknownOp.c_str(), "\"operations\"[1]: unknown operation \"format\""},
@@ -127,6 +134,13 @@ TEST_F(NandJob, UnreadableOrMissingJobFile)
     Outcome o = Nandjob({"run", Path("none.json"), "--out", Path("out")});
     EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("none.json: cannot be read"), std::string::npos) << o.err;
+    // A device that never ends is refused, not read until memory runs out.
+    o = Nandjob({"run", "/dev/zero", "--out", Path("out")});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find("/dev/zero: more than 16777216 bytes, not a job file"), std::string::npos) << o.err;
+    o = Nandjob({"run", m_dir, "--out", Path("out")});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find(": is a folder, not a job file"), std::string::npos) << o.err;
 }
 
 TEST_F(NandJob, CommandLineErrorsExitWithTwo)
@@ -138,6 +152,17 @@ TEST_F(NandJob, CommandLineErrorsExitWithTwo)
     EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("--bogus"), std::string::npos) << o.err;
     EXPECT_EQ(Nandjob({"--help"}).code, 0);
+}
+
+TEST_F(NandJob, AJobFileNameThatIsNotUtf8StillGetsItsResult)
+{
+    Outcome o = Nandjob({"run", Write("job\xff.json", R"({"settings": {"Bad block handling type": 0}, )" + std::string(kGood) + "}"),
+                         "--out", Path("out")});
+    EXPECT_EQ(o.code, 0) << o.err;
+    std::ifstream in(Path("out/result.json"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("job\xEF\xBF\xBD.json\""), std::string::npos) << text;  // U+FFFD in its place
+    EXPECT_NE(text.find("\"result\": \"pass\""), std::string::npos) << text;
 }
 
 TEST_F(NandJob, ShortImageIsItsFirstBlocksPaddedWithErasedBytes)

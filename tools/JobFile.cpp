@@ -1,9 +1,9 @@
 #include "JobFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +13,9 @@ namespace nandjob {
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+// Far beyond any job file; the bound only stops endless inputs.
+constexpr std::size_t kMaxJobFileBytes = 16u << 20;
 
 // Settings this system reads as text; every other setting is read as a number.
 const std::set<std::string> kTextSettings = {"EPIAInf1", "EPIAInf2", "MTK: Rmark pattern"};
@@ -27,7 +30,9 @@ const char* KindName(const Json& v)
     case Json::value_t::boolean: return "true/false";
     case Json::value_t::number_integer: return v.get<std::int64_t>() < 0 ? "a negative number" : "a number";
     case Json::value_t::number_unsigned: return "a number";
-    case Json::value_t::number_float: return "a fractional number";
+    case Json::value_t::number_float:
+        // Integers beyond 64 bits arrive as floating point too.
+        return std::trunc(v.get<double>()) == v.get<double>() ? "a number too large" : "a fractional number";
     default: return "a value of another kind";
     }
 }
@@ -372,8 +377,22 @@ std::uint8_t Job::PresentDuts() const
 Job ParseJobText(const std::string& text, const std::string& name, const std::string& base_dir)
 {
     Json doc;
+    // JSON lets a key stand twice in one object, the last one silently
+    // winning; in a job file that is a slip, so it is refused.
+    std::vector<std::set<std::string>> keys;
+    std::string twice;
+    auto note_keys = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            keys.emplace_back();
+        } else if (event == Json::parse_event_t::object_end) {
+            if (!keys.empty()) keys.pop_back();
+        } else if (event == Json::parse_event_t::key && !keys.empty() && twice.empty()) {
+            if (!keys.back().insert(parsed.get<std::string>()).second) twice = parsed.get<std::string>();
+        }
+        return true;
+    };
     try {
-        doc = Json::parse(text);
+        doc = Json::parse(text, note_keys);
     } catch (const Json::parse_error& e) {
         // nlohmann's text names the byte position; keep it, drop its prefix.
         std::string why = e.what();
@@ -381,6 +400,7 @@ Job ParseJobText(const std::string& text, const std::string& name, const std::st
         throw JobError(name + ": not valid JSON: " + (at == std::string::npos ? why : why.substr(at)));
     }
     Where top(name);
+    if (!twice.empty()) top.Fail("the key " + Quote(twice) + " is given twice in one object");
     Object(doc, top);
     OnlyKeys(doc, top, {"settings", "image", "sockets", "operations", "fpga", "devices", "read socket", "map 0", "map 1"});
 
@@ -423,11 +443,17 @@ Job ParseJobFile(const std::string& path)
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw JobError(path + ": is a folder, not a job file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw JobError(path + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read in pieces up to a bound: a device such as /dev/zero never ends.
+    std::string text;
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxJobFileBytes)
+            throw JobError(path + ": more than " + std::to_string(kMaxJobFileBytes) + " bytes, not a job file");
+    }
     if (in.bad()) throw JobError(path + ": cannot be read");
     std::size_t slash = path.find_last_of('/');
-    return ParseJobText(text.str(), path, slash == std::string::npos ? "" : path.substr(0, slash));
+    return ParseJobText(text, path, slash == std::string::npos ? "" : path.substr(0, slash));
 }
 
 std::vector<std::uint8_t> GenerateImage(std::uint32_t blocks, std::uint32_t seed)

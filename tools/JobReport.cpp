@@ -57,13 +57,15 @@ std::string BadBlockList(const std::vector<std::uint32_t>& blocks)
 // lists, block maps) stay on one line.
 void Print(const Json& v, int depth, std::string& out)
 {
+    // Texts such as the job file's path need not be UTF-8: such bytes print as U+FFFD.
+    auto dump = [](const Json& e) { return e.dump(-1, ' ', false, Json::error_handler_t::replace); };
     auto scalar = [](const Json& e) { return !e.is_object() && !e.is_array(); };
     std::string pad(2 * (depth + 1), ' '), close(2 * depth, ' ');
     if (v.is_object() && !v.empty()) {
         out += "{\n";
         std::size_t i = 0;
         for (auto it = v.begin(); it != v.end(); ++it, ++i) {
-            out += pad + Json(it.key()).dump() + ": ";
+            out += pad + dump(Json(it.key())) + ": ";
             Print(it.value(), depth + 1, out);
             out += i + 1 < v.size() ? ",\n" : "\n";
         }
@@ -77,7 +79,7 @@ void Print(const Json& v, int depth, std::string& out)
         }
         out += close + "]";
     } else {
-        out += v.dump();
+        out += dump(v);
     }
 }
 
@@ -153,6 +155,7 @@ std::string ResultJson(const Job& job, const JobResult& result)
                 jo["ok"] = op.ok;
             else
                 jo["judged"] = false;
+            jo["device seconds"] = op.device_seconds;
             ops.push_back(jo);
         }
         js["operations"] = ops;
