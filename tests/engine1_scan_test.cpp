@@ -42,9 +42,9 @@ struct SpecialTableCase {
     std::uint8_t expected;  // the block's mask
 };
 
-class SpecialMarkTable : public ::testing::TestWithParam<SpecialTableCase> {};
+class MarkTableBuilder : public ::testing::TestWithParam<SpecialTableCase> {};
 
-TEST_P(SpecialMarkTable, MarksTheSocketsTheTableNames)
+TEST_P(MarkTableBuilder, MarksTheSocketsTheTableNames)
 {
     const SpecialTableCase& c = GetParam();
     SimBenchOptions options;
@@ -64,7 +64,7 @@ TEST_P(SpecialMarkTable, MarksTheSocketsTheTableNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, SpecialMarkTable,
+    Rows, MarkTableBuilder,
     ::testing::Values(
         // AND: marked only where both bytes carry the mark.
         SpecialTableCase{"AndOfTwoBytes", {3, 3, 15}, {{0, 0, 0x00}, {0, 1, 0x00}, {1, 0, 0x00}, {2, 1, 0x00}}, {},
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                          0x1}),
     [](const ::testing::TestParamInfo<SpecialTableCase>& i) { return std::string(i.param.name); });
 
-TEST(SpecialMarkTable, AFlagTypeWithoutTheFlagRaises552)
+TEST(MarkTableBuilder, AFlagTypeWithoutTheFlagRaises552)
 {
     EngineBench b;
     SchemeSetup().special = {4, 15};
@@ -110,7 +110,7 @@ int ReadCyclesOfTheWalk(const std::vector<std::uint16_t>& table, const std::vect
     return reads;
 }
 
-TEST(SpecialMarkTable, AnAndWalkEndsAtTheFirstPositionCleanOnEverySocket)
+TEST(MarkTableBuilder, AnAndWalkEndsAtTheFirstPositionCleanOnEverySocket)
 {
     EXPECT_EQ(ReadCyclesOfTheWalk({3, 3, 15}, {0xFF, 0x00}), 1);
     EXPECT_EQ(ReadCyclesOfTheWalk({3, 3, 15}, {0x00, 0x00}), 2);

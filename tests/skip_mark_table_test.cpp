@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "Programmer.h"
-#include "SpecialMarkTable.h"
+#include "MarkTableBuilder.h"
 
 namespace {
 
-using Layout = SpecialMarkTable::Layout;
+using Layout = MarkTableBuilder::Layout;
 
 // The table of the scheme "Skip with Specail Bad Block Mark".
-const Layout kSkipMarkLayout = {32,    {0, 5}, 2, SpecialMarkTable::OFFSET_MANDATORY, SpecialMarkTable::MASKS_STRICT,
+const Layout kSkipMarkLayout = {32,    {0, 5}, 2, MarkTableBuilder::OFFSET_MANDATORY, MarkTableBuilder::MASKS_STRICT,
                                 false, 1,      4};
 // The partition family's rule (switch, whole word by default), 64 entries.
-const Layout kSwitchLayout = {64,    {0}, 1, SpecialMarkTable::OFFSET_WHEN_VALID, SpecialMarkTable::MASKS_WHEN_VALID,
+const Layout kSwitchLayout = {64,    {0}, 1, MarkTableBuilder::OFFSET_WHEN_VALID, MarkTableBuilder::MASKS_WHEN_VALID,
                               false, 0,   0};
 
 struct MarkCase {
@@ -36,7 +36,7 @@ protected:
     std::vector<std::uint16_t> BuildWith(const MarkCase& c)
     {
         for (const auto& s : c.settings) host.SetValue(s.first, s.second);
-        std::uint16_t* table = SpecialMarkTable::Build(&host, c.word_size, *c.layout, "test");
+        std::uint16_t* table = MarkTableBuilder::Build(&host, c.word_size, *c.layout, "test");
         std::vector<std::uint16_t> copy(table, table + c.layout->entries);
         host.Free(table);
         return copy;
@@ -45,7 +45,7 @@ protected:
     std::uint32_t RaisedCode(const Layout& layout, std::uint32_t word_size, std::string* message)
     {
         try {
-            std::uint16_t* table = SpecialMarkTable::Build(&host, word_size, layout, "BBMgr_Test");
+            std::uint16_t* table = MarkTableBuilder::Build(&host, word_size, layout, "BBMgr_Test");
             host.Free(table);
         }
         catch (const sim::HostException& e) {
@@ -141,7 +141,7 @@ TEST_F(MarkTableBuild, FailuresRaise553AndAllocateNothing)
     EXPECT_EQ(RaisedCode(kSkipMarkLayout, 4, &message), 553u);
     EXPECT_EQ(message, "device data width specified niether 16 nor 8!?");
 
-    Layout narrow = {64, {5}, 1, SpecialMarkTable::OFFSET_NOT_READ, SpecialMarkTable::MASKS_NOT_READ, true, 0, 0};
+    Layout narrow = {64, {5}, 1, MarkTableBuilder::OFFSET_NOT_READ, MarkTableBuilder::MASKS_NOT_READ, true, 0, 0};
     EXPECT_EQ(RaisedCode(narrow, 2, &message), 553u);
     EXPECT_EQ(message, "device data width specified niether 16 nor 8!?");
 

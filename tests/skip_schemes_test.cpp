@@ -568,7 +568,7 @@ TEST_F(PageData, Mlc3SkipsBlankPagesOnlyInOperation3)
 // Mark tables
 // ---------------------------------------------------------------------------
 
-TEST_F(SkipSchemes, SpecialMarkTablesGoToTheEngine)
+TEST_F(SkipSchemes, MarkTableBuildersGoToTheEngine)
 {
     p.Host().SetValue("Bad Block Marker Offset", 2);
     Ready(60);

@@ -143,7 +143,7 @@ void ParseImage(const Json& v, const Where& at, const std::string& base_dir, Job
     if (v.contains("seed")) job.image.seed = WholeNumber(v["seed"], at.Key("seed"), 0, 0xFFFFFFFFu);
 }
 
-void ParseBadBlocks(const Json& v, const Where& at, SocketSpec& socket)
+void ParseBadBlocks(const Json& v, const Where& at, SocketSetup& socket)
 {
     std::set<std::uint32_t> seen;
     for (std::size_t i = 0; i < List(v, at).size(); ++i) {
@@ -206,11 +206,11 @@ int FromBlock(const Json& e, const Where& at)
     return e.contains("from block") ? static_cast<int>(WholeNumber(e["from block"], at.Key("from block"), 0, kDeviceBlocks - 1)) : -1;
 }
 
-FaultSpec ParseFault(const Json& e, const Where& at)
+FaultEntry ParseFault(const Json& e, const Where& at)
 {
     Object(e, at);
     if (!e.contains("kind")) at.Fail("a fault needs \"kind\"");
-    FaultSpec f;
+    FaultEntry f;
     f.kind = Text(e["kind"], at.Key("kind"));
     const std::uint32_t last_column = kPageBytes - 1;
     if (f.kind == "program fail") {
@@ -286,7 +286,7 @@ FaultSpec ParseFault(const Json& e, const Where& at)
     return f;
 }
 
-void ParseFaults(const Json& v, const Where& at, SocketSpec& socket)
+void ParseFaults(const Json& v, const Where& at, SocketSetup& socket)
 {
     for (std::size_t i = 0; i < List(v, at).size(); ++i) socket.faults.push_back(ParseFault(v[i], at.Index(i)));
 }
@@ -297,7 +297,7 @@ void ParseSockets(const Json& v, const Where& at, Job& job)
         Where here = at.Key(it.key());
         const std::string& key = it.key();
         if (key.size() != 1 || key[0] < '1' || key[0] > '4') here.Fail("sockets are numbered \"1\" to \"4\"");
-        SocketSpec& socket = job.sockets[key[0] - '1'];
+        SocketSetup& socket = job.sockets[key[0] - '1'];
         const Json& s = Object(it.value(), here);
         OnlyKeys(s, here, {"present", "bad blocks", "faults"});
         socket.present = true;

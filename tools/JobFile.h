@@ -76,15 +76,15 @@ struct BadBlock {
 // Blocks and pages are the part's own; a column is a byte of the 2112-byte
 // page (spare byte k = column 2048 + k).  "once": true makes a fault one-shot
 // (the default for read bit flips and stuck busy), false persistent.
-struct FaultSpec {
+struct FaultEntry {
     std::string kind;
     std::function<void(sim::FaultInjector&)> plant;
 };
 
-struct SocketSpec {
+struct SocketSetup {
     bool present = false;
     std::vector<BadBlock> bad_blocks;
-    std::vector<FaultSpec> faults;
+    std::vector<FaultEntry> faults;
 };
 
 enum class Operation { Erase, BlankCheck, Program, Verify, Read };
@@ -108,7 +108,7 @@ struct Job {
     std::string file;
     std::vector<Setting> settings;  // in file order
     ImageSpec image;
-    std::array<SocketSpec, kSockets> sockets;  // [n - 1] = socket n
+    std::array<SocketSetup, kSockets> sockets;  // [n - 1] = socket n
     std::vector<Operation> operations;
     std::string fpga = "standard";  // "speed-up" (0xF111 revision 6), "flux-drive" (0xF112 revision 2)
     std::uint32_t devices = 1;

@@ -165,17 +165,17 @@ void Run::SetUpHost()
 void Run::InsertDevices(bool fresh)
 {
     for (int n = 1; n <= kSockets; ++n) {
-        const SocketSpec& spec = m_job.sockets[n - 1];
+        const SocketSetup& socket = m_job.sockets[n - 1];
         int dut = DutOfSocket(n);
-        m_fpga->SetSocketPresent(dut, spec.present);
+        m_fpga->SetSocketPresent(dut, socket.present);
         if (fresh) m_fpga->InsertNewPart(dut);
-        if (!spec.present) continue;
+        if (!socket.present) continue;
         sim::NandPart& part = m_fpga->Part(dut);
-        for (const BadBlock& bad : spec.bad_blocks) {
+        for (const BadBlock& bad : socket.bad_blocks) {
             for (const MarkPlace& mark : bad.marks) part.Poke(bad.block, mark.page, kMainBytes + mark.spare_byte, {0x00});
             part.Faults().FailErase(bad.block, sim::Persistence::Persistent);
         }
-        for (const FaultSpec& fault : spec.faults) fault.plant(part.Faults());
+        for (const FaultEntry& fault : socket.faults) fault.plant(part.Faults());
     }
     m_programmer->Host().SetSocketsInJob(m_job.PresentDuts());
 }

@@ -1,6 +1,6 @@
 #include "BBMgr_GenericMPF.h"
 
-#include "SpecialMarkTable.h"
+#include "MarkTableBuilder.h"
 #include "ose.h"
 
 using namespace partition;
@@ -34,12 +34,12 @@ void BBMgr_GenericMPF::Initialize()
     }
     AllocateMaps(*this, m_dwBlockMap, kFile);
     if (!m_pSpecialBBMark) {
-        SpecialMarkTable::Layout layout{};
+        MarkTableBuilder::Layout layout{};
         layout.entries = 7;  // marks at spare positions 0 and 5, then the end code
         layout.positions[0] = 0;
         layout.positions[1] = 5;
         layout.num_positions = 2;
-        m_pSpecialBBMark = SpecialMarkTable::Build(m_flashapi_p, m_dev_word_size, layout, kFile);
+        m_pSpecialBBMark = MarkTableBuilder::Build(m_flashapi_p, m_dev_word_size, layout, kFile);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "LM_Phapi.h"
-#include "SpecialMarkTable.h"
+#include "MarkTableBuilder.h"
 
 namespace partition {
 
@@ -216,14 +216,14 @@ void TranslateByMaps(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32
 
 std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file)
 {
-    SpecialMarkTable::Layout layout{};
+    MarkTableBuilder::Layout layout{};
     layout.entries = entries;
     layout.positions[0] = 0;
     layout.positions[1] = 5;
     layout.num_positions = mgr.m_mainarea_sz_bytes == 512 ? 2 : 1;
-    layout.offset_rule = SpecialMarkTable::OFFSET_WHEN_VALID;
-    layout.masks_rule = SpecialMarkTable::MASKS_WHEN_VALID;
-    return SpecialMarkTable::Build(mgr.m_flashapi_p, mgr.m_dev_word_size, layout, file);
+    layout.offset_rule = MarkTableBuilder::OFFSET_WHEN_VALID;
+    layout.masks_rule = MarkTableBuilder::MASKS_WHEN_VALID;
+    return MarkTableBuilder::Build(mgr.m_flashapi_p, mgr.m_dev_word_size, layout, file);
 }
 
 }  // namespace partition

@@ -1,19 +1,19 @@
 // "Magellan Navigation large blocks": "Skip Bad Blocks" with the mark in
 // spare byte 5 alone (8-bit devices only).
 #include "NavigationSkip.h"
-#include "SpecialMarkTable.h"
+#include "MarkTableBuilder.h"
 #include "ose.h"
 
 namespace {
 
 const char kFile[] = "BBMgr_Magellan_Nav_Skip";
 
-const SpecialMarkTable::Layout kMarkLayout = {
+const MarkTableBuilder::Layout kMarkLayout = {
     64,                                 // entries
     {5},                                // the mark is in spare byte 5 alone
     1,                                  //
-    SpecialMarkTable::OFFSET_NOT_READ,  //
-    SpecialMarkTable::MASKS_NOT_READ,   //
+    MarkTableBuilder::OFFSET_NOT_READ,  //
+    MarkTableBuilder::MASKS_NOT_READ,   //
     true,                               // 8-bit bus only
     0,                                  //
     0,                                  //
@@ -29,7 +29,7 @@ public:
     void Initialize() override
     {
         if (!m_pSpecialBBMark)
-            m_pSpecialBBMark = SpecialMarkTable::Build(m_flashapi_p, m_dev_word_size, kMarkLayout, kFile);
+            m_pSpecialBBMark = MarkTableBuilder::Build(m_flashapi_p, m_dev_word_size, kMarkLayout, kFile);
         BadBlockMgr::Initialize();
     }
     int HasSpecialBBmark() override { return 1; }

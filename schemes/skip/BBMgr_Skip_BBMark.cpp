@@ -6,19 +6,19 @@
 // of each word on a 16-bit bus.  A block counts as bad only when every
 // coded position is marked.
 #include "SkipRules.h"
-#include "SpecialMarkTable.h"
+#include "MarkTableBuilder.h"
 #include "ose.h"
 
 namespace {
 
 const char kFile[] = "BBMgr_Skip_BBMark";
 
-const SpecialMarkTable::Layout kMarkLayout = {
+const MarkTableBuilder::Layout kMarkLayout = {
     32,                                  // entries
     {0, 5},                              // positions that always carry the mark
     2,                                   //
-    SpecialMarkTable::OFFSET_MANDATORY,  // "Bad Block Marker Offset" adds one more
-    SpecialMarkTable::MASKS_STRICT,      // "Bad Block Mark Masks": 0 word, 1 low, 2 high, else none
+    MarkTableBuilder::OFFSET_MANDATORY,  // "Bad Block Marker Offset" adds one more
+    MarkTableBuilder::MASKS_STRICT,      // "Bad Block Mark Masks": 0 word, 1 low, 2 high, else none
     false,                               // 8 and 16 bits
     1,                                   // 16 bits: positions 1 to 4 stay unmarked
     4,                                   //
@@ -36,7 +36,7 @@ public:
         BadBlockMgr::Initialize();
         // The settings are read once per object.
         if (m_pSpecialBBMark) return;
-        m_pSpecialBBMark = SpecialMarkTable::Build(m_flashapi_p, m_dev_word_size, kMarkLayout, kFile);
+        m_pSpecialBBMark = MarkTableBuilder::Build(m_flashapi_p, m_dev_word_size, kMarkLayout, kFile);
     }
     int HasSpecialBBmark() override { return 1; }
     const std::uint16_t* GetSpecialBBmark() override { return m_pSpecialBBMark; }

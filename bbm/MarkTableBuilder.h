@@ -16,7 +16,7 @@
 #include "BadBlockMgr.h"
 #include "ProgAPI.h"
 
-class SpecialMarkTable {
+class MarkTableBuilder {
 public:
     // How the setting "Bad Block Marker Offset" adds a mark position.
     enum OFFSET_RULE_E {

@@ -1,10 +1,10 @@
-#include "SpecialMarkTable.h"
+#include "MarkTableBuilder.h"
 
 #include <cstdio>
 
-const char* const SpecialMarkTable::m_spec_func_mark_offset = "Bad Block Marker Offset";
-const char* const SpecialMarkTable::m_spec_func_mark_masks = "Bad Block Mark Masks";
-const char* const SpecialMarkTable::m_spec_func_mark_valid = "Special BB Mark Valid";
+const char* const MarkTableBuilder::m_spec_func_mark_offset = "Bad Block Marker Offset";
+const char* const MarkTableBuilder::m_spec_func_mark_masks = "Bad Block Mark Masks";
+const char* const MarkTableBuilder::m_spec_func_mark_valid = "Special BB Mark Valid";
 
 namespace {
 
@@ -16,19 +16,19 @@ std::uint32_t OptionalValue(FlashProgAPI* api, const char* name)
 }
 
 // The code of every mark position on a 16-bit bus.
-std::uint16_t WideBusCode(SpecialMarkTable::MASKS_RULE_E rule, std::uint32_t masks, bool valid)
+std::uint16_t WideBusCode(MarkTableBuilder::MASKS_RULE_E rule, std::uint32_t masks, bool valid)
 {
     switch (rule) {
-        case SpecialMarkTable::MASKS_STRICT:
+        case MarkTableBuilder::MASKS_STRICT:
             if (masks == 0) return BadBlockMgr::BBMARK_CODE_WORD_AND;
             if (masks == 1) return BadBlockMgr::BBMARK_CODE_LOW_AND;
             if (masks == 2) return BadBlockMgr::BBMARK_CODE_HIGH_AND;
             return BadBlockMgr::BBMARK_CODE_NONE;
-        case SpecialMarkTable::MASKS_WHEN_VALID:
+        case MarkTableBuilder::MASKS_WHEN_VALID:
             if (valid && masks == 1) return BadBlockMgr::BBMARK_CODE_LOW_AND;
             if (valid && masks == 2) return BadBlockMgr::BBMARK_CODE_HIGH_AND;
             return BadBlockMgr::BBMARK_CODE_WORD_AND;
-        case SpecialMarkTable::MASKS_NOT_READ:
+        case MarkTableBuilder::MASKS_NOT_READ:
             break;
     }
     return BadBlockMgr::BBMARK_CODE_WORD_AND;
@@ -36,7 +36,7 @@ std::uint16_t WideBusCode(SpecialMarkTable::MASKS_RULE_E rule, std::uint32_t mas
 
 }  // namespace
 
-std::uint16_t* SpecialMarkTable::Build(FlashProgAPI* api, std::uint32_t dev_word_size, const Layout& layout,
+std::uint16_t* MarkTableBuilder::Build(FlashProgAPI* api, std::uint32_t dev_word_size, const Layout& layout,
                                        const char* file)
 {
     bool valid = false;
