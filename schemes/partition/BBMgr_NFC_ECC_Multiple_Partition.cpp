@@ -13,15 +13,8 @@ public:
         return ConstructInPool<BBMgr_NFC_ECC_Multiple_Parition>(params);
     }
 
-    BBMgr_NFC_ECC_Multiple_Parition(std::uint32_t dev_blocks, std::uint32_t image_blocks,
-                                    std::uint32_t pages_per_blk, std::uint32_t blk_bad_max, std::uint32_t page_size,
-                                    std::uint32_t spare_size, FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                                    std::uint32_t die_avail_start, std::uint32_t die_img_start,
-                                    std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                                    std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
-        : BBMgr_GenericMPF(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                           dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end,
-                           whole_avail_sz_bytes, bb_mark_offset)
+    BBMgr_NFC_ECC_Multiple_Parition(BB_SCHEME_CTOR_PARAMS)
+        : BBMgr_GenericMPF(BB_SCHEME_CTOR_ARGS)
     {
         static const char* const kFile = "BBMgr_NFC_ECC_Multiple_Partition";
         if (m_dev_word_size != 1 && m_dev_word_size != 2)

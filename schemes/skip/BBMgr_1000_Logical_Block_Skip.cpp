@@ -20,14 +20,8 @@ constexpr std::uint32_t kZoneMaxBad = 22;
 
 class BBMgr_1000_Logical_Block_Skip : public BBMgr_SkipRules {
 public:
-    BBMgr_1000_Logical_Block_Skip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                                  std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                                  FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                                  std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                                  std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
-        : BBMgr_SkipRules(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                          dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
-                          bb_mark_offset, kFile),
+    BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS)
+        : BBMgr_SkipRules(BB_SCHEME_CTOR_ARGS, kFile),
           m_wZoneCount(static_cast<std::uint16_t>(dev_blocks / kZoneBlocks))
     {
         // Offset choice 1: the mark sits in spare byte 53 of large pages.

@@ -13,14 +13,8 @@ constexpr int kBlankSkipOperation = 3;
 
 class BBMgr_Skip_MLC3 : public BBMgr_DirectSkip {
 public:
-    BBMgr_Skip_MLC3(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                    FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                    std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                    std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
-        : BBMgr_DirectSkip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                          dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
-                          bb_mark_offset, kFile),
+    BBMgr_Skip_MLC3(BB_SCHEME_CTOR_PARAMS)
+        : BBMgr_DirectSkip(BB_SCHEME_CTOR_ARGS, kFile),
           m_pBlankPage(new std::uint8_t[BlankBytes()])
     {
         std::memset(m_pBlankPage, 0xFF, BlankBytes());

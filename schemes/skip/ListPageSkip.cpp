@@ -9,15 +9,8 @@
 
 const char* const BBMgr_ListPageSkip::m_spec_func_offset = "device blocks offset";
 
-BBMgr_ListPageSkip::BBMgr_ListPageSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks,
-                                       std::uint32_t pages_per_blk, std::uint32_t blk_bad_max, std::uint32_t page_size,
-                                       std::uint32_t spare_size, FlashProgAPI* flashapi_p, std::uint8_t dev_width,
-                                       std::uint32_t die_avail_start, std::uint32_t die_img_start,
-                                       std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                                       std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset,
-                                       const ListPageFormat& format)
-    : BBMgr_Skip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width,
-                 die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes, bb_mark_offset),
+BBMgr_ListPageSkip::BBMgr_ListPageSkip(BB_SCHEME_CTOR_PARAMS, const ListPageFormat& format)
+    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
       m_pListPage{},
       m_dwDevBlocksOffset(0),
       m_format(format),

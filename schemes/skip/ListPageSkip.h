@@ -31,11 +31,7 @@ public:
         const char* file;           // source text of raised errors
     };
 
-    BBMgr_ListPageSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                       std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                       FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                       std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                       std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const ListPageFormat& format);
+    BBMgr_ListPageSkip(BB_SCHEME_CTOR_PARAMS, const ListPageFormat& format);
 
     // The base Initialize, the list buffers (once), "device blocks offset".
     void Initialize() override;

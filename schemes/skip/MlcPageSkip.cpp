@@ -2,15 +2,8 @@
 
 const std::uint32_t kMlc2SkippedPages[8] = {4, 5, 6, 7, 8, 9, 126, 127};
 
-BBMgr_MlcPageSkip::BBMgr_MlcPageSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                                     std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                                     FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                                     std::uint32_t die_img_start, std::uint32_t die_avail_end,
-                                     std::uint32_t die_img_end, std::uint32_t whole_avail_sz_bytes,
-                                     std::uint32_t bb_mark_offset, const SkippedPages& skipped)
-    : BBMgr_DirectSkip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                      dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
-                      bb_mark_offset, skipped.file),
+BBMgr_MlcPageSkip::BBMgr_MlcPageSkip(BB_SCHEME_CTOR_PARAMS, const SkippedPages& skipped)
+    : BBMgr_DirectSkip(BB_SCHEME_CTOR_ARGS, skipped.file),
       m_skipped(skipped)
 {
 }

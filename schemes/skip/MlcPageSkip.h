@@ -16,11 +16,7 @@ public:
         const char* file;  // source text of raised errors
     };
 
-    BBMgr_MlcPageSkip(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                      std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                      FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                      std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                      std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const SkippedPages& skipped);
+    BBMgr_MlcPageSkip(BB_SCHEME_CTOR_PARAMS, const SkippedPages& skipped);
 
     // The base placement in common mode; the skipped pages of logical block 0 get no data.
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],

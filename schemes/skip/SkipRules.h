@@ -14,14 +14,8 @@ class BBMgr_SkipRules : public BadBlockMgr {
 public:
     // The fourteen scheme arguments and the source text of the errors the
     // scheme raises.
-    BBMgr_SkipRules(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                    std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                    FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                    std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                    std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset, const char* file)
-        : BadBlockMgr(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p,
-                      dev_width, die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes,
-                      bb_mark_offset),
+    BBMgr_SkipRules(BB_SCHEME_CTOR_PARAMS, const char* file)
+        : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
           m_file(file)
     {
     }
@@ -69,14 +63,8 @@ public:
 template <class Base, const auto& kLayout>
 class BBMgr_WithLayout : public Base {
 public:
-    BBMgr_WithLayout(std::uint32_t dev_blocks, std::uint32_t image_blocks, std::uint32_t pages_per_blk,
-                     std::uint32_t blk_bad_max, std::uint32_t page_size, std::uint32_t spare_size,
-                     FlashProgAPI* flashapi_p, std::uint8_t dev_width, std::uint32_t die_avail_start,
-                     std::uint32_t die_img_start, std::uint32_t die_avail_end, std::uint32_t die_img_end,
-                     std::uint32_t whole_avail_sz_bytes, std::uint32_t bb_mark_offset)
-        : Base(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size, flashapi_p, dev_width,
-               die_avail_start, die_img_start, die_avail_end, die_img_end, whole_avail_sz_bytes, bb_mark_offset,
-               kLayout)
+    BBMgr_WithLayout(BB_SCHEME_CTOR_PARAMS)
+        : Base(BB_SCHEME_CTOR_ARGS, kLayout)
     {
     }
 };
