@@ -1,0 +1,72 @@
+// End-to-end help for the second skip family: a piece of the image around
+// the blocks a test programs, and its window, so that no test needs the
+// whole 138 MB image.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data_job.h"
+
+namespace skip2e2e {
+
+// Image blocks [first, first + count): pseudo-random bytes seeded by the
+// block, spare byte 0 of every page 0xFF (the mark position stays clean).
+class ImagePart {
+public:
+    ImagePart(std::uint32_t first, std::uint32_t count) : m_first(first), m_count(count)
+    {
+        m_bytes.resize(static_cast<std::size_t>(count) * e2::kBlockBytes);
+        for (std::uint32_t b = 0; b < count; ++b) {
+            std::vector<std::uint8_t> block = e2::MakeImage(1, first + b + 1);
+            std::copy(block.begin(), block.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(b) * e2::kBlockBytes);
+        }
+    }
+
+    ImagePageInfo Window()
+    {
+        ImagePageInfo w{};
+        w.beg_data_p = m_bytes.data();
+        w.end_data_p = m_bytes.data() + m_bytes.size() - 1;
+        w.data_offset = m_first * e2::kBlockBytes;
+        w.first_block = m_first;
+        w.num_blocks = m_count;
+        w.stream_offset = ~std::uint64_t{0};
+        return w;
+    }
+
+    std::uint8_t* PageAt(std::uint32_t block, std::uint32_t page)
+    {
+        return m_bytes.data() + (static_cast<std::size_t>(block - m_first) * e2::kPages + page) * e2::kPageBytes;
+    }
+    std::vector<std::uint8_t> Page(std::uint32_t block, std::uint32_t page)
+    {
+        return std::vector<std::uint8_t>(PageAt(block, page), PageAt(block, page) + e2::kPageBytes);
+    }
+
+private:
+    std::uint32_t m_first, m_count;
+    std::vector<std::uint8_t> m_bytes;
+};
+
+// The job's maps: only the listed image blocks in map 1 and map 0.
+inline void SelectOnly(SimBench& bench, std::uint32_t id, const std::vector<std::uint32_t>& blocks)
+{
+    e2::Configure(bench, id, 0);
+    for (std::uint32_t b : blocks) {
+        bench.Host().SetMap(1, b, true);
+        bench.Host().SetMap(0, b, true);
+    }
+}
+
+// Programs and verifies each part's window in turn; both must answer 0.
+inline void ProgramAndVerify(StdNand* nand, const std::vector<ImagePart*>& parts)
+{
+    for (ImagePart* part : parts) {
+        ImagePageInfo w = part->Window();
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+}
+
+}  // namespace skip2e2e
