@@ -46,6 +46,25 @@ inline void SetSmp(sim::SimHost& host, const std::vector<Part>& parts)
     }
 }
 
+// An "ALG_MBBS: Partition %d ..." partition: first block, data blocks, blocks spanned.
+struct MbbsPart {
+    std::uint32_t start;
+    std::uint32_t length;
+    std::uint32_t size;
+};
+
+// "ALG_MBBS: Partition N Start/Length/Size" for N = 0 .. rows - 1; the keys
+// of later partitions stay absent (unused).
+inline void SetMbbs(sim::SimHost& host, const std::vector<MbbsPart>& parts)
+{
+    for (unsigned n = 0; n < parts.size(); ++n) {
+        const std::string key = "ALG_MBBS: Partition " + std::to_string(n);
+        host.SetValue(key + " Start", parts[n].start);
+        host.SetValue(key + " Length", parts[n].length);
+        host.SetValue(key + " Size", parts[n].size);
+    }
+}
+
 // The failure report of a socket short of good blocks in a partition.
 inline sim::FailReport ShortOf(int dut)
 {
