@@ -83,8 +83,7 @@ private:
     {
         for (unsigned s = 0; s < 4; ++s) {
             std::uint32_t* map = m_dwBlockMap[s];
-            for (std::uint32_t b = 0; b < m_dev_blocks; ++b) map[b] = kUnmapped;
-            for (std::uint32_t& count : m_dwPartitionBadBlks[s]) count = 0;
+            ClearSocket(*this, m_view, s, map);
             mbbs::FillFlags(*this, s, m_pBadBlockFlag[s]);
             MapInPlace(s, 0, m_dwBBSPartition[0]);
             MapPairs(s, m_dwBBSPartition[0] + 1, m_dwBBSPartition[1]);

@@ -138,12 +138,23 @@ void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[
                const char* file, const PairedRange* pairs)
 {
     for (unsigned i = 0; i < 4; ++i) {
-        std::uint32_t* map = maps[i];
-        for (std::uint32_t b = 0; b < mgr.m_dev_blocks; ++b) map[b] = kUnmapped;
-        for (std::uint32_t j = 0; j < p.count; ++j) p.bad_blocks[i * p.bad_stride + j] = 0;
+        ClearSocket(mgr, p, i, maps[i]);
         for (std::uint32_t j = 0; j < p.count; ++j)
-            if (p.Used(j)) MapPartition(mgr, p, j, i, map, short_fmt, file, pairs);
+            if (p.Used(j)) MapPartition(mgr, p, j, i, maps[i], short_fmt, file, pairs);
     }
+}
+
+void ClearSocket(BadBlockMgr& mgr, const Partitions& p, unsigned socket, std::uint32_t* map)
+{
+    for (std::uint32_t b = 0; b < mgr.m_dev_blocks; ++b) map[b] = kUnmapped;
+    for (std::uint32_t j = 0; j < p.count; ++j) p.bad_blocks[socket * p.bad_stride + j] = 0;
+}
+
+bool BlockListed(const BadBlockMgr& mgr, unsigned socket, std::uint32_t block)
+{
+    for (std::uint32_t k = 0; k < mgr.m_blk_bad_listed[socket]; ++k)
+        if (ListedBlock(mgr, socket, k) == block) return true;
+    return false;
 }
 
 void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,

@@ -98,6 +98,13 @@ void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsign
                   const char* short_fmt, const char* file, const PairedRange* pairs = nullptr,
                   std::uint32_t image_offset = 0);
 
+// A socket's map before its partitions are mapped: every entry kUnmapped,
+// every partition's bad-block count 0.
+void ClearSocket(BadBlockMgr& mgr, const Partitions& p, unsigned socket, std::uint32_t* map);
+
+// Whether `block` is in DUT `socket`'s bad-block list.
+bool BlockListed(const BadBlockMgr& mgr, unsigned socket, std::uint32_t block);
+
 // Posts `text` to the event log and reports DUT `socket` failed for its bad
 // blocks (DEV_OP_READ, only its bit, address 0, data 1); the host's answer:
 // 0 when no active socket is left.
