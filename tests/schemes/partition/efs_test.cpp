@@ -298,7 +298,9 @@ TEST_P(EfsJob, PlacesBothPartsAroundThePaddingAndFailsBySchemeRule)
         const std::vector<int>& f = failed.at(id);
         const bool passed = std::find(f.begin(), f.end(), s) == f.end();
         for (const auto& p : placed[s]) {
-            if (passed) EXPECT_TRUE(e2::BlockHolds(bench, s, p.first, image, p.second));
+            if (passed) {
+                EXPECT_TRUE(e2::BlockHolds(bench, s, p.first, image, p.second));
+            }
         }
         for (std::uint32_t b = 0; b < 24; ++b) {
             if ((passed && placed[s].count(b)) || std::find(bad[s].begin(), bad[s].end(), b) != bad[s].end()) continue;
