@@ -53,14 +53,6 @@ public:
         mbbs::DropUnplacedSockets(*this, m_dwBlockMap, block, mode, data);
     }
 
-    // The base checks; when they pass, the maps (the answer stays theirs).
-    int BadBlocksReadNotify() override
-    {
-        const int answer = BadBlockMgr::BadBlocksReadNotify();
-        if (answer == 0) MapBlocks();
-        return answer;
-    }
-
     int BBMDisturbBlankCheck() override { return 1; }
 
     ~BBMgr_MBBS_MPF() override
@@ -79,55 +71,40 @@ public:
     std::uint32_t m_dwPartitionBadBlks[4][kPartitions] = {};  // group 3: listed bad blocks in [Start, End]
 
 private:
-    void MapBlocks()
+    // Per socket, the three groups in turn; group 3 walks as the partition
+    // core does (an empty partition has nothing to walk).
+    void MapBlocks() override
     {
         for (unsigned s = 0; s < 4; ++s) {
             std::uint32_t* map = m_dwBlockMap[s];
             ClearSocket(*this, m_view, s, map);
             mbbs::FillFlags(*this, s, m_pBadBlockFlag[s]);
-            MapInPlace(s, 0, m_dwBBSPartition[0]);
-            MapPairs(s, m_dwBBSPartition[0] + 1, m_dwBBSPartition[1]);
+            MapInRuns(s, 0, m_dwBBSPartition[0], 1);
+            MapInRuns(s, m_dwBBSPartition[0] + 1, m_dwBBSPartition[1], 2);
             for (std::uint32_t p = m_dwBBSPartition[1] + 1; p < kPartitions; ++p)
                 if (m_view.Used(p) && m_dwPartitionSize[p] > 0) MapPartition(*this, m_view, p, s, map, kShortFmt, kFile);
         }
     }
 
-    // Group 1.  A partition with no good block fails the socket, and the
-    // group's later partitions stay without a place there.
-    void MapInPlace(unsigned s, std::uint32_t first, std::uint32_t last)
+    // Groups 1 and 2: the blocks of each partition in runs of `width` from
+    // its start, a run in place when all its blocks are good, else without
+    // a place.  A partition with no good run fails the socket, and the
+    // group's later partitions stay without a place there.  An odd pair
+    // partition pairs its last block with the block after it (never past
+    // the device: Initialize refuses that).
+    void MapInRuns(unsigned s, std::uint32_t first, std::uint32_t last, std::uint32_t width)
     {
         std::uint32_t* map = m_dwBlockMap[s];
         const std::uint8_t* bad = m_pBadBlockFlag[s];
         for (std::uint32_t p = first; p <= last; ++p) {
             if (!m_view.Used(p)) continue;
             bool any_good = false;
-            for (std::uint32_t k = 0; k < m_dwPartitionSize[p]; ++k) {
+            for (std::uint32_t k = 0; k < m_dwPartitionSize[p]; k += width) {
                 const std::uint32_t b = m_dwPartitionStart[p] + k;
-                map[b] = bad[b] ? kUnmapped : b;
-                any_good = any_good || !bad[b];
-            }
-            if (!any_good) {
-                ReportShortPartition(*this, kShortFmt, p, s);
-                return;
-            }
-        }
-    }
-
-    // Group 2.  An odd partition pairs its last block with the block after
-    // it (never past the device: Initialize refuses that).
-    void MapPairs(unsigned s, std::uint32_t first, std::uint32_t last)
-    {
-        std::uint32_t* map = m_dwBlockMap[s];
-        const std::uint8_t* bad = m_pBadBlockFlag[s];
-        for (std::uint32_t p = first; p <= last; ++p) {
-            if (!m_view.Used(p)) continue;
-            bool any_good = false;
-            for (std::uint32_t k = 0; k < m_dwPartitionSize[p]; k += 2) {
-                const std::uint32_t b = m_dwPartitionStart[p] + k;
-                if (b + 1 >= m_dev_blocks) break;
-                const bool good = !bad[b] && !bad[b + 1];
-                map[b] = good ? b : kUnmapped;
-                map[b + 1] = good ? b + 1 : kUnmapped;
+                if (std::uint64_t(b) + width > m_dev_blocks) break;
+                bool good = true;
+                for (std::uint32_t t = 0; t < width; ++t) good = good && !bad[b + t];
+                for (std::uint32_t t = 0; t < width; ++t) map[b + t] = good ? b + t : kUnmapped;
                 any_good = any_good || good;
             }
             if (!any_good) {

@@ -28,18 +28,10 @@ public:
         InitializeV21(kFile, kPositionAsSetOnWideBus, true);
     }
 
-    // The base checks; when they pass, the maps (the answer stays theirs).
-    int BadBlocksReadNotify() override
-    {
-        const int answer = BadBlockMgr::BadBlocksReadNotify();
-        if (answer == 0) MapBlocks();
-        return answer;
-    }
-
     ~BBMgr_NC_L300_04() override { dbgprintf("BBMgr_NC_L300_04: dtor\n"); }
 
 private:
-    void MapBlocks()
+    void MapBlocks() override
     {
         for (unsigned s = 0; s < 4; ++s) {
             std::uint32_t* map = m_dwBlockMap[s];

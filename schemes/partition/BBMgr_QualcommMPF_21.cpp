@@ -25,18 +25,10 @@ public:
         InitializeV21(kFile, kPositionHalvedOnWideBus, false);
     }
 
-    // The base checks; when they pass, the maps (the answer stays theirs).
-    int BadBlocksReadNotify() override
-    {
-        const int answer = BadBlockMgr::BadBlocksReadNotify();
-        if (answer == 0) MapBlocks();
-        return answer;
-    }
-
     ~BBMgr_QualcommMPF_21() override { dbgprintf("BBMgr_QualcommMPF_21: dtor\n"); }
 
 private:
-    void MapBlocks()
+    void MapBlocks() override
     {
         for (unsigned s = 0; s < 4; ++s) {
             ClearSocket(*this, m_view, s, m_dwBlockMap[s]);

@@ -26,7 +26,7 @@ public:
     int BadBlocksReadNotify() override
     {
         const int answer = BadBlockMgr::BadBlocksReadNotify();
-        if (answer == 0) partition::MapBlocks(*this, m_view, m_dwBlockMap, m_szShortFmt, m_szFile, m_pPairedRange);
+        if (answer == 0) MapBlocks();
         return answer;
     }
     // 1 once Initialize has built the table.
@@ -38,6 +38,14 @@ public:
         partition::FreeMaps(*this, m_dwBlockMap);
         if (m_pSpecialBBMark) this->m_flashapi_p->Free(m_pSpecialBBMark);
         m_pSpecialBBMark = nullptr;
+    }
+
+    // Added after the destructor: rebuilds the maps once the base checks
+    // have passed, by the partition core's walk over every used partition;
+    // a scheme whose partitions map otherwise replaces it.
+    virtual void MapBlocks()
+    {
+        partition::MapBlocks(*this, m_view, m_dwBlockMap, m_szShortFmt, m_szFile, m_pPairedRange);
     }
 
     std::uint16_t* m_pSpecialBBMark = nullptr;  // host heap; null until Initialize builds it

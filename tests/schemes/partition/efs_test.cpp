@@ -26,14 +26,6 @@ void SetEfs(sim::SimHost& host, std::uint32_t boot, std::uint32_t image_fs, std:
     host.SetValue("EFS: Device Start block", device_fs);
 }
 
-std::vector<std::string> FailureLines(const sim::SimHost& host)
-{
-    std::vector<std::string> out;
-    for (const std::string& line : host.EventLog())
-        if (line.find("DUT") != std::string::npos) out.push_back(line);
-    return out;
-}
-
 TEST_F(PartitionTest, EfsDefaultsLeaveTheFileSystemPartEmpty)
 {
     for (std::uint32_t id : {k6100, k6280, kSkipEfs}) {
@@ -81,7 +73,7 @@ TEST_P(EfsRules, FailTheSocketsEachSchemesRuleNames)
     std::vector<sim::FailReport> reports;
     for (int dut : c.failed) reports.push_back(ShortOf(dut));
     EXPECT_EQ(Host().FailReports(), reports);
-    EXPECT_EQ(FailureLines(Host()), c.lines);
+    EXPECT_EQ(LinesWith("DUT"), c.lines);
     // The socket without bad blocks: boot part and file-system block in place
     // (the gap too under "MSM EFS Skip").
     const std::vector<std::uint32_t> gap = c.id == kSkipEfs ? Range(1000, 1002) : std::vector<std::uint32_t>(3, U);
@@ -192,7 +184,7 @@ TEST_F(PartitionTest, EfsFileSystemPartPastTheDeviceFailsTheSocket)
     for (std::uint32_t b = 1001; b <= 1020; ++b) bad[2].push_back(b);
     EXPECT_EQ(PowerUp(bad), 0);
     EXPECT_EQ(Host().FailReports(), std::vector<sim::FailReport>{ShortOf(2)});
-    EXPECT_EQ(FailureLines(Host()),
+    EXPECT_EQ(LinesWith("DUT"),
               std::vector<std::string>{"There are not enough blocks after the FS start on the device on DUT2 \n"});
     EXPECT_EQ(Map(0, 4, 9), Range(1000, 1005));
 }
@@ -297,15 +289,7 @@ TEST_P(EfsJob, PlacesBothPartsAroundThePaddingAndFailsBySchemeRule)
     for (int s = 0; s < 4; ++s) {
         const std::vector<int>& f = failed.at(id);
         const bool passed = std::find(f.begin(), f.end(), s) == f.end();
-        for (const auto& p : placed[s]) {
-            if (passed) {
-                EXPECT_TRUE(e2::BlockHolds(bench, s, p.first, image, p.second));
-            }
-        }
-        for (std::uint32_t b = 0; b < 24; ++b) {
-            if ((passed && placed[s].count(b)) || std::find(bad[s].begin(), bad[s].end(), b) != bad[s].end()) continue;
-            EXPECT_TRUE(e2::BlockBlank(bench, s, b)) << "DUT " << s << " block " << b;
-        }
+        e2::ExpectPlacement(bench, s, image, passed ? placed[s] : e2::Placement{}, 23, bad[s]);
     }
     nand->PowerDown();
 }

@@ -59,14 +59,8 @@ TEST_P(MbbsGroups, PlaceEachGroupsBlocksItsOwnWay)
     EXPECT_EQ(PowerUp(bad), 0);
     const std::uint32_t last = static_cast<std::uint32_t>(c.map.size());
     EXPECT_EQ(Map(0, 1, last), c.map);
-    std::vector<sim::FailReport> reports;
-    for (const sim::FailReport& r : Host().FailReports())
-        if (r.dut_mask & 1) reports.push_back(r);
-    EXPECT_EQ(reports, std::vector<sim::FailReport>(c.failures.size(), ShortOf(0)));
-    std::vector<std::string> posted;
-    for (const std::string& line : Host().EventLog())
-        if (line.rfind("Not enough blocks", 0) == 0 && line.find("SKT 4 ") != std::string::npos) posted.push_back(line);
-    EXPECT_EQ(posted, c.failures);
+    EXPECT_EQ(FailReportsOf(0), std::vector<sim::FailReport>(c.failures.size(), ShortOf(0)));
+    EXPECT_EQ(LinesWith("on SKT 4 "), c.failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,13 +270,7 @@ TEST_P(MbbsJob, ProgramsEachGroupAndBlankChecksOnlyTheSocketsThatGetPageZero)
         {{1, 1}, {2, 2}, {3, 3}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {11, 11}, {14, 12}, {15, 13}, {16, 16}, {17, 17}},
         {{1, 1}, {2, 2}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {11, 11}, {12, 12}, {13, 13}, {16, 16}, {17, 17}},
     }};
-    for (int s = 0; s < 4; ++s) {
-        for (const auto& p : placed[s]) EXPECT_TRUE(e2::BlockHolds(bench, s, p.first, image, p.second));
-        for (std::uint32_t b = 0; b < 20; ++b) {
-            if (placed[s].count(b) || std::find(bad[s].begin(), bad[s].end(), b) != bad[s].end()) continue;
-            EXPECT_TRUE(e2::BlockBlank(bench, s, b));
-        }
-    }
+    for (int s = 0; s < 4; ++s) e2::ExpectPlacement(bench, s, image, placed[s], 19, bad[s]);
     nand->PowerDown();
 }
 

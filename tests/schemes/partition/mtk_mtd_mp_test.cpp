@@ -62,10 +62,7 @@ TEST_P(MtdMaps, PlaceThePackedDataAtEachPartitionsStart)
     SetMtd(Host(), c.parts);
     SelectAll();
     Start(kMtd);
-    std::vector<std::uint32_t> selected;
-    for (std::uint32_t b = 0; b < 24; ++b)
-        if (Host().MapSelected(1, b)) selected.push_back(b);
-    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(Selected(0, 23), c.selected);
     BadLists bad;
     bad[0] = c.bad;
     EXPECT_EQ(PowerUp(bad), 0);
@@ -140,10 +137,7 @@ TEST_F(PartitionTest, MtdFailsTheSocketWhoseDataRunIntoTheNextPartition)
     bad[2] = {1, 2, 1019, 1020};  // partition 2 would end past the device
     EXPECT_EQ(PowerUp(bad), 0);
     EXPECT_EQ(Host().FailReports(), (std::vector<sim::FailReport>{ShortOf(1), ShortOf(2)}));
-    std::vector<std::string> lines;
-    for (const std::string& line : Host().EventLog())
-        if (line.rfind("Not enough", 0) == 0) lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Not enough blocks in partition 0 on DUT3 \n",
+    EXPECT_EQ(LinesWith("Not enough"), (std::vector<std::string>{"Not enough blocks in partition 0 on DUT3 \n",
                                                "Not enough blocks in partition 2 on DUT2 \n"}));
     EXPECT_EQ(Map(0, 9, 11), (std::vector<std::uint32_t>{11, 14, 15}));
     EXPECT_EQ(Map(2, 12, 14), (std::vector<std::uint32_t>{1022, 1023, U}));
@@ -215,13 +209,7 @@ TEST(MtdJob, ProgramsThePackedDataAndReadsItBack)
         placed[1][16 + k] = 10 + k;
         placed[2][18 + k] = 10 + k;  // blocks 12 and 17 bad: 16 + 2
     }
-    for (int s = 0; s < 4; ++s) {
-        for (const auto& p : placed[s]) EXPECT_TRUE(e2::BlockHolds(bench, s, p.first, image, p.second));
-        for (std::uint32_t b = 0; b < 30; ++b) {
-            if (placed[s].count(b) || std::find(bad[s].begin(), bad[s].end(), b) != bad[s].end()) continue;
-            EXPECT_TRUE(e2::BlockBlank(bench, s, b)) << "DUT " << s << " block " << b;
-        }
-    }
+    for (int s = 0; s < 4; ++s) e2::ExpectPlacement(bench, s, image, placed[s], 29, bad[s]);
     nand->PowerDown();
 
     // Read through DUT 2: the partitions' data come back, blocks outside

@@ -68,22 +68,13 @@ TEST_P(V21Maps, MapEachPartitionsDataOnItsGoodBlocks)
     const MapCase& c = GetParam();
     SetV21(Host(), 3, c.header_blocks, c.parts);
     Start(c.id);
-    std::vector<std::uint32_t> selected;
-    for (std::uint32_t b = 0; b < 16; ++b)
-        if (Host().MapSelected(1, b)) selected.push_back(b);
-    EXPECT_EQ(selected, c.selected);
+    EXPECT_EQ(Selected(0, 15), c.selected);
     BadLists bad;
     bad[0] = c.bad;
     EXPECT_EQ(PowerUp(bad), 0);
     EXPECT_EQ(Map(0, 0, static_cast<std::uint32_t>(c.map.size() - 1)), c.map);
-    std::vector<sim::FailReport> reports;
-    for (const sim::FailReport& r : Host().FailReports())
-        if (r.dut_mask & 1) reports.push_back(r);
-    EXPECT_EQ(reports, std::vector<sim::FailReport>(c.failures.size(), ShortOf(0)));
-    std::vector<std::string> posted;
-    for (const std::string& line : Host().EventLog())
-        if (line.find("DUT4 ") != std::string::npos) posted.push_back(line);
-    EXPECT_EQ(posted, c.failures);
+    EXPECT_EQ(FailReportsOf(0), std::vector<sim::FailReport>(c.failures.size(), ShortOf(0)));
+    EXPECT_EQ(LinesWith("DUT4 "), c.failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +109,7 @@ TEST_F(PartitionTest, V21LengthAboveItsPartitionFailsEverySocket)
     Start(kV21);
     EXPECT_EQ(PowerUp({}), 0);
     EXPECT_EQ(Host().FailReports(), (std::vector<sim::FailReport>{ShortOf(0), ShortOf(1), ShortOf(2), ShortOf(3)}));
-    EXPECT_EQ(LinesStarting(Host(), "Not enough blocks in partition 0 on DUT").size(), 4u);
+    EXPECT_EQ(LinesWith("Not enough blocks in partition 0 on DUT").size(), 4u);
 }
 
 TEST_F(PartitionTest, L300BlockSevenBadFailsOncePerLaterPartition)
@@ -129,7 +120,7 @@ TEST_F(PartitionTest, L300BlockSevenBadFailsOncePerLaterPartition)
     bad[2] = {7};
     EXPECT_EQ(PowerUp(bad), 0);
     EXPECT_EQ(Host().FailReports(), (std::vector<sim::FailReport>{ShortOf(2), ShortOf(2)}));
-    EXPECT_EQ(LinesStarting(Host(), "Block#7"),
+    EXPECT_EQ(LinesWith("Block#7"),
               (std::vector<std::string>{"Block#7 is bad on DUT2 \n", "Block#7 is bad on DUT2 \n"}));
     EXPECT_EQ(Map(2, 5, 9), (std::vector<std::uint32_t>{5, 6, 8, 9, U}));
 }
@@ -300,13 +291,7 @@ TEST(V21Job, ProgramsThePartitionsDataBehindTheHeader)
         {{1, 2}, {2, 3}, {3, 4}, {8, 9}, {9, 10}, {10, 11}, {11, 12}},
         {{1, 2}, {4, 3}, {5, 4}, {8, 9}, {9, 10}, {10, 11}, {12, 12}},
     }};
-    for (int s = 0; s < 4; ++s) {
-        for (const auto& p : placed[s]) EXPECT_TRUE(e2::BlockHolds(bench, s, p.first, image, p.second));
-        for (std::uint32_t b = 0; b < 16; ++b) {
-            if (placed[s].count(b) || std::find(bad[s].begin(), bad[s].end(), b) != bad[s].end()) continue;
-            EXPECT_TRUE(e2::BlockBlank(bench, s, b)) << "DUT " << s << " block " << b;
-        }
-    }
+    for (int s = 0; s < 4; ++s) e2::ExpectPlacement(bench, s, image, placed[s], 15, bad[s]);
     nand->PowerDown();
 }
 
