@@ -108,4 +108,59 @@ inline std::vector<std::uint8_t> FlashTableSectorChecks(const std::uint8_t* mess
     return checks;
 }
 
+// Multiplication in GF(2^10) modulo x^10 + x^3 + 1, shift and add.
+inline std::uint32_t Gf1024Mul(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t r = 0;
+    for (int i = 0; i < 10; ++i)
+        if (b & (1u << i)) r ^= a << i;
+    for (int i = 18; i >= 10; --i)
+        if (r & (1u << i)) r ^= 0x409u << (i - 10);
+    return r;
+}
+
+// (x + a)(x + a^2)...(x + a^8) over GF(2^10), a = x: coefficients, lowest power first.
+inline std::vector<std::uint32_t> Gf1024Generator8()
+{
+    std::vector<std::uint32_t> gen = {1};
+    std::uint32_t root = 1;
+    for (int i = 1; i <= 8; ++i) {
+        root = Gf1024Mul(root, 2);
+        std::vector<std::uint32_t> next(gen.size() + 1, 0);
+        for (std::size_t k = 0; k < gen.size(); ++k) {
+            next[k + 1] ^= gen[k];
+            next[k] ^= Gf1024Mul(gen[k], root);
+        }
+        gen = next;
+    }
+    return gen;
+}
+
+// The eight parity symbols (P0 of x^0 first) of a 512-byte sector under the
+// RS(520, 512) code over GF(2^10): byte j the coefficient of x^(519 - j),
+// the remainder of its division by Gf1024Generator8().
+inline std::vector<std::uint32_t> Rs1024SectorSymbols(const std::uint8_t* data)
+{
+    const std::vector<std::uint32_t> gen = Gf1024Generator8();
+    std::vector<std::uint32_t> rest(520, 0);  // rest[i]: coefficient of x^i
+    for (unsigned j = 0; j < 512; ++j) rest[519 - j] = data[j];
+    for (unsigned r = 519; r >= 8; --r) {
+        const std::uint32_t lead = rest[r];
+        if (!lead) continue;
+        for (unsigned k = 0; k <= 8; ++k) rest[r - 8 + k] ^= Gf1024Mul(lead, gen[k]);
+    }
+    return std::vector<std::uint32_t>(rest.begin(), rest.begin() + 8);
+}
+
+// The same symbols as ten bytes: one little-endian bit string, bit b of
+// symbol i at string bit 10 i + b.
+inline std::vector<std::uint8_t> Rs1024SectorParity(const std::uint8_t* data)
+{
+    const std::vector<std::uint32_t> p = Rs1024SectorSymbols(data);
+    std::vector<std::uint8_t> bytes(10, 0);
+    for (unsigned n = 0; n < 80; ++n)
+        if ((p[n / 10] >> (n % 10)) & 1u) bytes[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
+    return bytes;
+}
+
 }  // namespace reference
