@@ -20,9 +20,16 @@ void ReedSolomonCode::EncodeSector(const std::uint8_t* data, std::uint8_t* parit
     constexpr unsigned kLast = kDataBytes + kParitySymbols - 1;  // 519: the first byte's power
     std::uint32_t s[kLast + 1] = {};
     for (unsigned j = 0; j < kDataBytes; ++j) s[kLast - j] = data[j];
+    // Products through the tables (every factor is a field element, and no
+    // generator coefficient is 0): the same results as Multiply, faster.
+    const std::uint32_t order = m_field.m_size - 1;
+    std::uint32_t log_g[kParitySymbols];
+    for (unsigned k = 0; k < kParitySymbols; ++k) log_g[k] = m_field.m_log_table[m_generator[k]];
     for (unsigned r = kLast; r >= kParitySymbols; --r) {
         if (!s[r]) continue;
-        for (unsigned k = 1; k <= kParitySymbols; ++k) s[r - k] ^= m_field.Multiply(s[r], m_generator[kParitySymbols - k]);
+        const std::uint32_t log_lead = m_field.m_log_table[s[r]];
+        for (unsigned k = 1; k <= kParitySymbols; ++k)
+            s[r - k] ^= m_field.m_power_table[(log_lead + log_g[kParitySymbols - k]) % order];
         s[r] = 0;
     }
     // Four symbols fill five bytes.
