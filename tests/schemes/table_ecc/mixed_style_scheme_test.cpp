@@ -594,3 +594,21 @@ TEST(MixedStyleScheme, MissingHeapBlocksAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MixedStyleScheme, RegistryListsItInItsPlace)
+{
+    ose::ConsoleClear();
+    BadBlockMgr::GetAllBBSchemes();
+    const std::string listing = ose::ConsoleText();
+    const std::string line = "    Mixed style Multiple Partition\tID=0x9C  FileName=table_ecc/BBMgr_MixedStyleMPF.cpp\n";
+    const std::size_t at = listing.find(line);
+    ASSERT_NE(at, std::string::npos) << listing;
+    // ID 139 ("Skip bad blocks MLC3") comes just before it in the registry's order.
+    const std::size_t before = listing.find("ID=0x8B");
+    ASSERT_NE(before, std::string::npos);
+    EXPECT_LT(before, at);
+}
+
+}  // namespace
