@@ -288,6 +288,30 @@ TEST(MixedStyleLayout, EachStylePlacesItsPagesPerSocket)
     EXPECT_EQ(page.data[0], m.s.ImagePage(21, 0));
 }
 
+TEST(MixedStyleLayout, OnlyTheCopysOwnPagesBecomeTablePages)
+{
+    // 512-byte pages: one table page describes 2048 blocks, all of this
+    // device's; page 1 of a table block keeps the image's data.
+    SchemeOnHost s;
+    s.params.dev_blocks = 2048;
+    s.params.image_blocks = 2048;
+    s.params.page_size = 512;
+    s.params.spare_size = 16;
+    s.Host().SetSocketsInJob(0xF);
+    mixedtest::SetPartitions(s.Host(), {{0, 2039, 2000}, {2040, 2047, 2, kAbsent, 2}});
+    s.Build(kMixedStyleId);
+    ASSERT_EQ(s.PowerUp({{7, 0x2}}), 0);
+    s.MakeImage(2046, 2);
+    auto page = s.PageData(2047, 0);
+    EXPECT_EQ(page.mode, BadBlockMgr::DATA_MODE_PER_SKT);
+    const std::vector<std::uint8_t> image0(s.ImagePage(2047, 0), s.ImagePage(2047, 0) + 528);
+    EXPECT_EQ(std::vector<std::uint8_t>(page.data[1], page.data[1] + 528),
+              mixedtest::ExpectedTablePage(image0, "Bbt0", {7}, 2048));
+    page = s.PageData(2047, 1);
+    EXPECT_EQ(page.mode, BadBlockMgr::DATA_MODE_COMMON);
+    EXPECT_EQ(page.data[0], s.ImagePage(2047, 1));
+}
+
 TEST(MixedStyleLayout, UnsupportedStyleCannotBePlaced)
 {
     Mixed m({{0, 9, 5, kAbsent, 5}});
@@ -406,8 +430,9 @@ TEST(MixedStyleLimits, ASocketOverAPartitionsLimitFails)
          1},
     };
     for (const Row& r : rows) {
-        // P3 overlaps P2: its blocks count in P2 only.  P4 (style 0, End absent) allows any number.
-        Mixed m({{0, 99, 90}, {100, 199, 95, kAbsent, kAbsent, 2}, {150, 160, 1, kAbsent, 0, 0}, {500, kAbsent, 1, kAbsent, 0}});
+        // P2's limit of 50 is cut to the 2 blocks beyond its data.  P3 overlaps
+        // P2: its blocks count in P2 only.  P4 (style 0, End absent) allows any number.
+        Mixed m({{0, 99, 90}, {100, 199, 98, kAbsent, kAbsent, 50}, {150, 160, 1, kAbsent, 0, 0}, {500, kAbsent, 1, kAbsent, 0}});
         m.Build();
         EXPECT_EQ(m.s.PowerUp(r.bad), r.answer) << r.name;
         EXPECT_EQ(m.s.ChecksLog(), r.lines) << r.name;
