@@ -162,7 +162,6 @@ private:
     bool Exchanges() const;
     // The image block whose data and place logical block `block` takes.
     std::uint32_t ExchangedBlock(std::uint32_t block) const;
-    bool IsListedBad(unsigned socket, std::uint32_t block) const;
     void BuildTablePage(unsigned socket, const std::uint8_t* image_page, std::uint32_t page, std::uint32_t nominal);
     // Whether socket i's copy of table page `page` in its page buffer has its
     // signature and the parity of every sector in use.
@@ -411,13 +410,6 @@ std::uint32_t BBMgr_MixedStyleMPF::ExchangedBlock(std::uint32_t block) const
     if (block == 0) return m_dwBBMapBlock;
     if (block == m_dwBBMapBlock) return 0;
     return block;
-}
-
-bool BBMgr_MixedStyleMPF::IsListedBad(unsigned socket, std::uint32_t block) const
-{
-    for (std::uint32_t e = 0; e < m_blk_bad_listed[socket]; ++e)
-        if (m_blk_bad_list[socket][e].block == block) return true;
-    return false;
 }
 
 void BBMgr_MixedStyleMPF::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])

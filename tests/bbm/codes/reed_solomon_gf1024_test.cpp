@@ -102,7 +102,7 @@ TEST(Gf1024ReedSolomon, GeneratorIsTheProductOfItsEightRoots)
     const codes::ReedSolomonCode code;
     const std::uint32_t expected[9] = {836, 587, 58, 928, 663, 323, 51, 510, 1};
     EXPECT_TRUE(std::equal(expected, expected + 9, code.m_generator));
-    EXPECT_EQ(std::vector<std::uint32_t>(code.m_generator, code.m_generator + 9), reference::Gf1024Generator8());
+    EXPECT_EQ(std::vector<std::uint32_t>(code.m_generator, code.m_generator + 9), reference::RootsGenerator(Gf1024Mul, 8));
     EXPECT_EQ(code.m_n, 520u);
     EXPECT_EQ(code.m_k, 512u);
     EXPECT_EQ(code.m_t, 4u);

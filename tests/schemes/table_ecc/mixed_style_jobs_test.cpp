@@ -49,18 +49,25 @@ std::set<std::uint32_t> ReadBlocks(SimBench& bench, int dut, std::uint32_t page)
     return blocks;
 }
 
-// The host's image of the whole device, pseudo-random in the pieces a job
-// programs (as skip2e2e::ImagePart makes them) and erased elsewhere.
-Bytes DeviceImage(std::vector<skip2e2e::ImagePart*> pieces, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges)
-{
-    Bytes image(static_cast<std::size_t>(kDevBlocks) * kBlockBytes, 0xFF);
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const std::uint8_t* from = pieces[k]->PageAt(ranges[k].first, 0);
-        std::copy(from, from + static_cast<std::size_t>(ranges[k].second) * kBlockBytes,
-                  image.begin() + static_cast<std::ptrdiff_t>(ranges[k].first) * kBlockBytes);
+// P1 = 0..999 (990 data blocks, skip), P2 = 1000..1023 (2 data blocks,
+// bad-block map with reverse skip): image blocks 990..1021 carry no data,
+// 1022 and 1023 are the table copies.  The job programs image blocks 0..7
+// and 1016..1023; the host's image is the whole device's, pseudo-random in
+// those pieces and erased elsewhere.
+struct TwoPartitionJob {
+    TwoPartitionJob(SimBench& bench, const std::array<Blocks, 4>& bad, const Blocks& selected) : low(0, 8), high(1016, 8)
+    {
+        skip2e2e::SelectOnly(bench, kMixedStyleId, selected);
+        mixedtest::SetPartitions(bench.Host(), {{0, 999, 990}, {1000, 1023, 2, kAbsent, 2}});
+        bench.PlantBadBlocks(bad);
+        Bytes image(static_cast<std::size_t>(kDevBlocks) * kBlockBytes, 0xFF);
+        std::copy(low.PageAt(0, 0), low.PageAt(0, 0) + 8 * static_cast<std::size_t>(kBlockBytes), image.begin());
+        std::copy(high.PageAt(1016, 0), high.PageAt(1016, 0) + 8 * static_cast<std::size_t>(kBlockBytes),
+                  image.begin() + 1016 * static_cast<std::ptrdiff_t>(kBlockBytes));
+        bench.Host().SetImage(std::move(image));
     }
-    return image;
-}
+    skip2e2e::ImagePart low, high;
+};
 
 // Each device block of `placed` holds its image block; page 0 of the table
 // blocks is the socket's table page instead (signature by the image block).
@@ -90,20 +97,13 @@ Bytes SectorParity(const Bytes& page, unsigned sector)
 
 class MixedStyleJob : public ::testing::TestWithParam<sim::FpgaBuild> {};
 
-// P1 = 0..999 (990 data blocks, skip), P2 = 1000..1023 (2 data blocks,
-// bad-block map with reverse skip): image blocks 990..1021 carry no data,
-// 1022 and 1023 are the table copies.
 TEST_P(MixedStyleJob, TablesAndDataLandPerSocketAndReadBackAtTheNextPowerUp)
 {
     SimBench bench(BenchFor(GetParam()));
     sim::SimHost& host = bench.Host();
-    skip2e2e::SelectOnly(bench, kMixedStyleId, {0, 1, 2, 3, 4, 5, 6, 7, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023});
     host.SetValue("bad block detection", 2);
-    mixedtest::SetPartitions(host, {{0, 999, 990}, {1000, 1023, 2, kAbsent, 2}});
     const std::array<Blocks, 4> bad = {{{1023}, {5}, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110}, {}}};
-    bench.PlantBadBlocks(bad);
-    skip2e2e::ImagePart low(0, 8), high(1016, 8);
-    host.SetImage(DeviceImage({&low, &high}, {{0, 8}, {1016, 8}}));
+    TwoPartitionJob job(bench, bad, {0, 1, 2, 3, 4, 5, 6, 7, 1016, 1017, 1018, 1019, 1020, 1021, 1022, 1023});
     const Bytes& image = host.Image();
 
     StdNand* nand = bench.Nand();
@@ -122,7 +122,7 @@ TEST_P(MixedStyleJob, TablesAndDataLandPerSocketAndReadBackAtTheNextPowerUp)
     EXPECT_EQ(host.FailReports(), dut2_failed);
 
     EXPECT_EQ(nand->Erase(), 0);
-    ImagePageInfo windows[2] = {low.Window(), high.Window()};
+    ImagePageInfo windows[2] = {job.low.Window(), job.high.Window()};
     for (ImagePageInfo& w : windows) {
         EXPECT_EQ(nand->Program(w), 0);
         EXPECT_EQ(nand->Verify(w), 0);
@@ -260,12 +260,8 @@ TEST(MixedStyleJobs, StreamedProgramStopsAtTheExchangedTableBlock)
     bDisable_FD = false;  // as at module load
     SimBench bench(FluxDriveBench());
     sim::SimHost& host = bench.Host();
-    skip2e2e::SelectOnly(bench, kMixedStyleId, {0, 1, 2, 3, 4, 5, 6, 7, 1022, 1023});
-    mixedtest::SetPartitions(host, {{0, 999, 990}, {1000, 1023, 2, kAbsent, 2}});
     const std::array<Blocks, 4> bad = {{{1023}, {5}, {}, {}}};
-    bench.PlantBadBlocks(bad);
-    skip2e2e::ImagePart low(0, 8), high(1016, 8);
-    host.SetImage(DeviceImage({&low, &high}, {{0, 8}, {1016, 8}}));
+    TwoPartitionJob job(bench, bad, {0, 1, 2, 3, 4, 5, 6, 7, 1022, 1023});
     const Bytes& image = host.Image();
 
     StdNand* nand = bench.Nand();
@@ -273,7 +269,7 @@ TEST(MixedStyleJobs, StreamedProgramStopsAtTheExchangedTableBlock)
     host.SetCurrentOp(10);
     ASSERT_EQ(nand->PowerUp(), 0);
     ose::ConsoleClear();
-    ImagePageInfo w = low.Window();
+    ImagePageInfo w = job.low.Window();
     w.src_kind = 4;
     w.stream_offset = 0;
     const sim::HostException e = Raised([&] { nand->Program(w); });
