@@ -18,6 +18,14 @@
 
 using namespace e2;
 
+namespace sim {
+// The build's name in test listings.
+inline void PrintTo(FpgaBuild build, std::ostream* out)
+{
+    *out << (build == FpgaBuild::Standard ? "standard" : build == FpgaBuild::SpeedUp ? "speed-up" : "Flux-Drive");
+}
+}  // namespace sim
+
 namespace {
 
 using mixedtest::kAbsent;
@@ -192,11 +200,13 @@ TEST_P(MixedStyleJob, TablesAndDataLandPerSocketAndReadBackAtTheNextPowerUp)
     EXPECT_EQ(host.FailReports(), dut2_failed);
 }
 
+std::string BuildName(const ::testing::TestParamInfo<sim::FpgaBuild>& info)
+{
+    return info.param == sim::FpgaBuild::Standard ? "Standard" : "SpeedUp";
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, MixedStyleJob, ::testing::Values(sim::FpgaBuild::Standard, sim::FpgaBuild::SpeedUp),
-                         [](const ::testing::TestParamInfo<sim::FpgaBuild>& info) {
-                             return info.param == sim::FpgaBuild::Standard ? std::string("Standard")
-                                                                           : std::string("SpeedUp");
-                         });
+                         BuildName);
 
 TEST(MixedStyleJobs, TableDetectionWithoutFallbackFailsEverySocketOfBlankParts)
 {
