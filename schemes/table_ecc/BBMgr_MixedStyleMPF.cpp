@@ -110,10 +110,10 @@ public:
     int BB_GetBadBlockInfo(std::uint8_t* table) override;
     ~BBMgr_MixedStyleMPF() override;
 
-    // Reverse skip: per socket, `logical` moved down below `start` over the
-    // socket's listed bad blocks in between; 40 (no message) for a result
-    // below block 0 or past the device on an active socket (0xFFFFFFFF on
-    // an inactive one).
+    // Reverse skip from the top block `start`: per socket, `logical` moved
+    // down over the socket's listed bad blocks between it and `start`; 40
+    // (no message) for a result below block 0 or past the device on an
+    // active socket (0xFFFFFFFF below block 0 on an inactive one).
     virtual void Skip_Rev(std::uint32_t logical, std::uint32_t* phys, std::uint32_t start);
 
     // The partition whose data window holds image block `block`; 16 for none.
@@ -132,7 +132,7 @@ public:
     std::uint8_t* m_pPageBuf[4] = {};                        // per socket, m_buf_sz_bytes, host heap
     int m_BBTablepages = 0;          // table pages read at power-up
     int m_BBTablepagesPerBlock = 0;  // pages of one table copy
-    int m_nTablePageFound[4];        // per socket: highest page of a copy read back valid; -1 = none
+    int m_nTablePageFound[4];        // per socket: highest page of a copy valid from its first page on; -1 = none
     std::uint8_t* m_BadBlockInfo_p = nullptr;  // per block: bit i = the table of socket i marks it bad; host heap
     codes::ReedSolomonCode m_rsCode;
     std::uint32_t m_dwBBMarkLocation = 0;  // logged only
