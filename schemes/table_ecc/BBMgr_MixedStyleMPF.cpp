@@ -74,6 +74,12 @@ constexpr std::uint8_t kTableVersion = 1;
 const char kMainSignature[] = "Bbt0";
 const char kMirrorSignature[] = "1tbB";
 
+// The source lines this scheme's error reports have always named.
+constexpr std::uint16_t kLineEndBeyondDevice = 356;
+constexpr std::uint16_t kLineNoTableMemory = 416;
+constexpr std::uint16_t kLineReverseSkipOut = 573;
+constexpr std::uint16_t kLineUnknownStyle = 640;
+
 // Host operations under which image block 0 and the table block change places.
 constexpr int kOpProgram = 3;
 constexpr int kOpProgramVerify = 10;
@@ -197,7 +203,7 @@ void BBMgr_MixedStyleMPF::Initialize()
 
     if (!m_BadBlockInfo_p) {
         m_BadBlockInfo_p = static_cast<std::uint8_t*>(m_flashapi_p->Malloc(m_dev_blocks));
-        if (!m_BadBlockInfo_p) ExcErrorMsg(32, __LINE__, kFile, "assert failed: m_BadBlockInfo_p");
+        if (!m_BadBlockInfo_p) ExcErrorMsg(32, kLineNoTableMemory, kFile, "assert failed: m_BadBlockInfo_p");
     }
 
     m_bbmarkmask = 0xFF00;
@@ -289,11 +295,11 @@ void BBMgr_MixedStyleMPF::CheckPartitions()
         if (!IsPartitionUsed(i)) continue;
         const std::uint32_t start = m_dwPartitionStart[i], end = m_dwPartitionEnd[i];
         const std::uint32_t length = m_dwPartitionLength[i], style = m_dwPartitionStyle[i];
-        if (end != kAbsent && end >= m_dev_blocks) Raise(553, __LINE__, kFile, kEndBeyondDevice);
+        if (end != kAbsent && end >= m_dev_blocks) Raise(553, kLineEndBeyondDevice, kFile, kEndBeyondDevice);
         // The table copies are read back from their nominal blocks.
-        if (style == kStyleMapReverse && end == kAbsent) Raise(553, __LINE__, kFile, kEndBeyondDevice);
+        if (style == kStyleMapReverse && end == kAbsent) Raise(553, kLineEndBeyondDevice, kFile, kEndBeyondDevice);
         if (style == kStyleMapInPlace && std::uint64_t(start) + length > m_dev_blocks)
-            Raise(553, __LINE__, kFile, kEndBeyondDevice);
+            Raise(553, kLineEndBeyondDevice, kFile, kEndBeyondDevice);
         const std::uint32_t last = LastBlock(i);
         if (start > last)
             partition::RaiseInvalidSetting(*this, PartitionKey(partition::kQmpKeys, partition::kStartKey, i + 1),
@@ -434,7 +440,7 @@ void BBMgr_MixedStyleMPF::BlockNumTranslate(std::uint32_t logical, std::uint32_t
         Skip_Rev(nominal, phys, m_dwPartitionEnd[i]);
         return;
     default:
-        Raise(40, __LINE__, kFile, nullptr);
+        Raise(40, kLineUnknownStyle, kFile, nullptr);
     }
 }
 
@@ -456,7 +462,7 @@ void BBMgr_MixedStyleMPF::Skip_Rev(std::uint32_t logical, std::uint32_t* phys, s
             if (cur < 0) break;
         }
         phys[i] = cur < 0 ? kNone : static_cast<std::uint32_t>(cur);
-        if (phys[i] >= m_dev_blocks && (active & (1u << i))) Raise(40, __LINE__, kFile, nullptr);
+        if (phys[i] >= m_dev_blocks && (active & (1u << i))) Raise(40, kLineReverseSkipOut, kFile, nullptr);
     }
 }
 

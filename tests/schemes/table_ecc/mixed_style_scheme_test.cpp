@@ -185,9 +185,15 @@ TEST(MixedStyleSettings, SettingsThatLeaveDataWithoutAPlaceAreRefused)
          "Invalid setting for \"QMP Partition 2 Start\""},
     };
     for (const Row& r : rows) {
-        Mixed m(r.parts);
-        ExpectRaise([&] { m.Build(); }, 553, r.message);
         SCOPED_TRACE(r.name);
+        Mixed m(r.parts);
+        const sim::HostException e = simtest::Raised([&] { m.Build(); });
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, r.message);
+        EXPECT_EQ(e.file, "BBMgr_MixedStyleMPF");
+        if (r.message == std::string(kEnd)) {
+            EXPECT_EQ(e.line, 356u);
+        }
     }
     // Unused partitions are not checked; a skip partition may leave End out.
     Mixed fine({{kAbsent, 5000, 3}, {10, 2000, 0}, {0, kAbsent, 20}});
@@ -312,12 +318,27 @@ TEST(MixedStyleLayout, OnlyTheCopysOwnPagesBecomeTablePages)
     EXPECT_EQ(page.data[0], s.ImagePage(2047, 1));
 }
 
-TEST(MixedStyleLayout, UnsupportedStyleCannotBePlaced)
+TEST(MixedStyleLayout, BlocksWithoutAPlaceOnAnActiveSocketAreRefused)
 {
-    Mixed m({{0, 9, 5, kAbsent, 5}});
+    {
+        Mixed m({{0, 9, 5, kAbsent, 5}});
+        m.Build();
+        ASSERT_EQ(m.s.PowerUp({}), 0);
+        const sim::HostException e = simtest::Raised([&] { m.s.Translate(2); });
+        EXPECT_EQ(e.code, 40u) << "unsupported style";
+        EXPECT_EQ(e.line, 640u);
+        EXPECT_FALSE(e.has_message);
+    }
+    // Bad blocks that the limits would have refused (the check is left out
+    // here) push the reverse skip below block 0.
+    Mixed m({{0, 2, 2, kAbsent, 2}});
     m.Build();
-    ASSERT_EQ(m.s.PowerUp({}), 0);
-    ExpectRaise([&] { m.s.Translate(2); }, 40, nullptr);
+    m.s.scheme->NewDevicesNotify();
+    for (std::uint32_t b : {0u, 1u, 2u}) m.s.scheme->ReportBadBlock(0x2, b);
+    const sim::HostException e = simtest::Raised([&] { m.s.Translate(2); });
+    EXPECT_EQ(e.code, 40u);
+    EXPECT_EQ(e.line, 573u);
+    EXPECT_FALSE(e.has_message);
 }
 
 TEST(MixedStyleLayout, ReverseSkipOfAFailedSocketRaisesNothing)
@@ -614,7 +635,12 @@ TEST(MixedStyleScheme, MissingHeapBlocksAreRefused)
                          Row{6, 32, "assert failed: m_BadBlockInfo_p"}}) {
         Mixed m({{0, 9, 5}});
         m.s.Host().FailMallocAt(r.malloc_at);
-        ExpectRaise([&] { m.Build(); }, r.code, r.message);
+        const sim::HostException e = simtest::Raised([&] { m.Build(); });
+        EXPECT_EQ(e.code, r.code);
+        EXPECT_EQ(e.message, r.message);
+        if (r.code == 32) {
+            EXPECT_EQ(e.line, 416u);
+        }
     }
 }
 
