@@ -134,6 +134,7 @@ private:
     std::uint8_t Participants() const;
     template <class Step>
     void Lockstep(std::uint8_t duts, Step step);
+    bool TakeDataRun(std::uint8_t duts, std::size_t n, bool in);
     std::uint8_t WaitReady(std::uint8_t duts, std::uint32_t limit, bool check_status);
     void SendAddress(std::uint8_t duts, std::uint8_t command, const Address& address, unsigned cycles);
     Outcome RunProgram(std::uint8_t duts, const Address& address, unsigned cycles,
