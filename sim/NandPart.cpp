@@ -425,6 +425,8 @@ void NandPart::DataInRun(const std::uint8_t* data, std::uint32_t n)
 std::uint32_t NandPart::CompareOutRun(const std::uint8_t* expected, std::uint32_t n)
 {
     const std::uint8_t* out = &m_register[m_column];
+    m_column += n;
+    if (std::memcmp(out, expected, n) == 0) return 0;  // the usual case
     std::uint32_t bits = 0, i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t a, b;
@@ -433,7 +435,6 @@ std::uint32_t NandPart::CompareOutRun(const std::uint8_t* expected, std::uint32_
         bits += static_cast<std::uint32_t>(__builtin_popcountll(a ^ b));
     }
     for (; i < n; ++i) bits += static_cast<std::uint32_t>(__builtin_popcount(static_cast<unsigned>(out[i] ^ expected[i])));
-    m_column += n;
     return bits;
 }
 

@@ -1,5 +1,8 @@
 #include "PageEngineFpga.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace sim {
 
 namespace {
@@ -461,9 +464,17 @@ void PageEngineFpga::Start(std::uint32_t start_bits)
         const std::uint32_t word = LoadBytes(&m_address_ram[(second ? 0x20 : 0) + 4 * k], 4);
         for (int s = 0; s < kSockets; ++s) address[k][s] = static_cast<std::uint8_t>(word >> (8 * s));
     }
-    std::vector<std::uint8_t> data(words, 0xFF);
+    std::vector<std::uint8_t>& data = m_data;
+    data.assign(words, 0xFF);
     if (m_build == FpgaBuild::FluxDrive) {
-        for (std::uint32_t i = 0; i < words; ++i) data[i] = m_page_ram[(m_page_start + i) % m_page_ram.size()];
+        // The page RAM is a ring: the page may wrap round its end.
+        const std::size_t ring = m_page_ram.size();
+        for (std::size_t i = 0; i < words;) {
+            const std::size_t at = (m_page_start + i) % ring;
+            const std::size_t n = std::min<std::size_t>(words - i, ring - at);
+            std::memcpy(&data[i], &m_page_ram[at], n);
+            i += n;
+        }
     } else {
         const hw::addr_t first = kRamFirst + (second ? ((m_transfer >> 16) & ~0x2000u) : 0);
         std::uint32_t left = 0;

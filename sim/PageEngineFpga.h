@@ -151,6 +151,7 @@ private:
     std::vector<std::uint8_t> m_address_ram;  // B + 0x12000
     std::vector<std::uint8_t> m_second;       // B + 0x14000
     std::vector<std::uint8_t> m_page_ram;     // B + 0x18000 and 0xFA824000
+    std::vector<std::uint8_t> m_data;         // the page an engine operation moves
     std::unique_ptr<StreamController> m_stream;
     std::unique_ptr<Window> m_window;
     std::unique_ptr<Tick> m_tick;
