@@ -307,6 +307,11 @@ std::uint32_t NandFpga::Read(hw::addr_t offset, unsigned bytes)
     m_clock.Advance(m_timing.access_ns);
     FlushDataRun();
     if (offset == kGang) return GangRead();  // every byte of a page read
+    return ReadOther(offset, bytes);
+}
+
+std::uint32_t NandFpga::ReadOther(hw::addr_t offset, unsigned bytes)
+{
     Kind kind;
     if (!Lookup(offset, kind)) {
         Error("read of undefined register B+0x%X (%u bytes)", static_cast<unsigned>(offset), bytes);
@@ -341,6 +346,11 @@ void NandFpga::Write(hw::addr_t offset, unsigned bytes, std::uint32_t value)
         m_regs[offset] = value & WidthMask(bytes);
         return;
     }
+    WriteOther(offset, bytes, value);
+}
+
+void NandFpga::WriteOther(hw::addr_t offset, unsigned bytes, std::uint32_t value)
+{
     Kind kind;
     if (!Lookup(offset, kind)) {
         Error("write of undefined register B+0x%X (%u bytes) = 0x%X", static_cast<unsigned>(offset), bytes,

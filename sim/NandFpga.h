@@ -113,6 +113,8 @@ private:
     enum class Kind { Register, ReadOnly, GangPort, SinglePort, Ram };
 
     bool Lookup(hw::addr_t offset, Kind& kind) const;
+    std::uint32_t ReadOther(hw::addr_t offset, unsigned bytes) __attribute__((noinline));
+    void WriteOther(hw::addr_t offset, unsigned bytes, std::uint32_t value) __attribute__((noinline));
     bool ChipEnableLow(int s) const;
     void GangWrite(std::uint16_t value);
     std::uint16_t GangRead();

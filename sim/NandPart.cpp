@@ -477,10 +477,14 @@ void NandPart::ProgramPage()
 {
     std::uint32_t column, block, page;
     if (!DecodeAddress(column, block, page)) return;
+    const bool erased = !PageStored(block, page);
     std::uint8_t* stored = StoredPage(block, page);
     // Only a fault needs the page as it was.
     if (!m_faults.Empty()) m_before.assign(stored, stored + NandGeometry::kPageBytes);
-    for (std::uint32_t i = 0; i < NandGeometry::kPageBytes; ++i) stored[i] &= m_register[i];
+    if (erased)
+        std::memcpy(stored, m_register.data(), NandGeometry::kPageBytes);  // 0xFF & x is x
+    else
+        for (std::uint32_t i = 0; i < NandGeometry::kPageBytes; ++i) stored[i] &= m_register[i];
     m_fail = !m_faults.Empty() &&
              m_faults.AfterProgram(block, page, stored, m_before.data(), NandGeometry::kPageBytes);
     m_ops.push_back({0x80, block, page, m_fail});
