@@ -40,7 +40,7 @@ private:
             for (std::uint32_t j = 1; j < m_dwMaxPartitions; ++j) {
                 if (!m_view.Used(j)) continue;
                 MapPartition(*this, m_view, j, s, map, kShortFmt, kFile, nullptr, m_dwDataOffsetBlocks);
-                if (BlockListed(*this, s, kRequiredGoodBlock)) {
+                if (IsListedBad(s, kRequiredGoodBlock)) {
                     char text[40];
                     std::snprintf(text, sizeof text, "Block#7 is bad on DUT%d \n",
                                   static_cast<int>(SocketNumChange(s + 1)));
@@ -56,7 +56,7 @@ private:
         if (!m_view.Used(0)) return;
         for (std::uint32_t b = m_dwPartitionStart[0]; b < m_dwPartitionEnd[0]; ++b) {
             const std::uint64_t entry = std::uint64_t(b) + m_dwDataOffsetBlocks;
-            if (entry < m_dev_blocks) map[entry] = BlockListed(*this, s, b) ? kUnmapped : b;
+            if (entry < m_dev_blocks) map[entry] = IsListedBad(s, b) ? kUnmapped : b;
         }
     }
 };

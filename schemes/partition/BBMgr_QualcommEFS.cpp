@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "PartitionMaps.h"
 #include "ose.h"
 
 BadBlockMgr* BBMgr_QualcommEFS::Construct(BB_SCHEME_PARAMS* params)
@@ -16,7 +15,7 @@ int BBMgr_QualcommEFS::BadBlocksReadNotify()
     if (answer != 0) return answer;
     for (unsigned i = 0; i < 4; ++i) {
         char text[120];
-        if (partition::BlockListed(*this, i, m_dwDevFSStart))
+        if (IsListedBad(i, m_dwDevFSStart))
             std::snprintf(text, sizeof text, "Device FS Start block is bad on DUT %d.",
                           static_cast<int>(SocketNumChange(i + 1)));
         else if (!PaddingTooSmall(i, text))
