@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
-#include "ProgAPI.h"
+#include "BadBlockMgr.h"
 
 // The host operation in which blank pages are left out.
 constexpr int kBlankPageSkipOperation = 3;
@@ -21,3 +22,33 @@ std::uint8_t* BlankPageMake(FlashProgAPI* api, std::uint32_t bytes, const char* 
 // Skip on Blk = %d, Page = %d\n".  True when the page was left out.
 bool BlankPageDrop(FlashProgAPI* api, const std::uint8_t* blank, std::uint32_t bytes, std::uint32_t block,
                    std::uint32_t page, std::uint8_t* data[4]);
+
+// A scheme over `Base` whose pages are the base PageDataGet's in common
+// mode, but for the blank ones in operation 3.  Its constructor takes
+// Base's arguments; the template is made with it and released with it.
+template <class Base>
+class BlankPageSkipping : public Base {
+public:
+    template <class... Args>
+    explicit BlankPageSkipping(Args&&... args)
+        : Base(std::forward<Args>(args)...),
+          m_pBlankPage(BlankPageMake(this->m_flashapi_p, this->m_page_sz_bytes, "BlankPageSkip"))
+    {
+    }
+
+    void PageDataGet(std::uint32_t block, std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4],
+                     ImagePageInfo& window) override
+    {
+        BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        mode = BadBlockMgr::DATA_MODE_COMMON;
+        BlankPageDrop(this->m_flashapi_p, m_pBlankPage, this->m_page_sz_bytes, block, page, data);
+    }
+
+    ~BlankPageSkipping() override
+    {
+        delete[] m_pBlankPage;
+        m_pBlankPage = nullptr;
+    }
+
+    std::uint8_t* m_pBlankPage;  // the blank template: one whole page, main and spare bytes; run-time heap
+};

@@ -69,13 +69,7 @@ std::vector<std::uint16_t> Table(std::uint32_t entries, const Blocks& marked, st
 void SetPartitions(sim::SimHost& host, const std::vector<Part>& parts)
 {
     parttest::SetQmp(host, parts);
-    for (unsigned n = 1; n <= 16; ++n) {
-        const Part part = n <= parts.size() ? parts[n - 1] : Part{kUnused, kUnused, 0};
-        const std::string key = "IMP Partition " + std::to_string(n);
-        host.SetValue(key + " Start", part.start);
-        host.SetValue(key + " End", part.end);
-        host.SetValue(key + " Length", part.length);
-    }
+    parttest::SetImp(host, parts);
 }
 
 // Geometries: this part, and the ones a rule turns on.
@@ -261,12 +255,8 @@ TEST(QmpVariants, HostHeapAnsweringNullRaises)
 TEST(Infinion, ReadsAllSixteenOfItsOwnKeys)
 {
     SchemeOnHost s;
-    for (unsigned n = 1; n <= 16; ++n) {
-        const std::string key = "IMP Partition " + std::to_string(n);
-        s.Host().SetValue(key + " Start", n == 1 ? 2 : kUnused);
-        s.Host().SetValue(key + " End", n == 1 ? 9 : kUnused);
-        if (n != 16) s.Host().SetValue(key + " Length", n == 1 ? 4 : 0);
-    }
+    parttest::SetImp(s.Host(), {{2, 9, 4}});
+    s.Host().RemoveSetting("IMP Partition 16 Length");
     ExpectRaise([&] { s.Build(136); }, 553, "Missing parameter: IMP Partition 16 Length");
     s.Destroy();
     s.Host().SetValue("IMP Partition 16 Length", 0);

@@ -27,25 +27,11 @@ using parttest::Part;
 using parttest::SetQmp;
 using parttest::ShortOf;
 
-bool Listed(const Blocks& blocks, std::uint32_t b) { return std::find(blocks.begin(), blocks.end(), b) != blocks.end(); }
-
 std::set<std::uint32_t> Pages(std::uint32_t first, std::uint32_t last)
 {
     std::set<std::uint32_t> out;
     for (std::uint32_t p = first; p <= last; ++p) out.insert(p);
     return out;
-}
-
-// Each block of `placed` holds its image block; every other block in
-// `checked` but the socket's bad ones is erased.
-void ExpectDevice(const SimBench& bench, int dut, const std::vector<std::uint8_t>& image, const Placement& placed,
-                  const Blocks& checked, const Blocks& bad)
-{
-    for (const auto& p : placed) EXPECT_TRUE(BlockHolds(bench, dut, p.first, image, p.second));
-    for (std::uint32_t b : checked)
-        if (!placed.count(b) && !Listed(bad, b)) {
-            EXPECT_TRUE(BlockBlank(bench, dut, b));
-        }
 }
 
 // ---- 86 ----
@@ -118,8 +104,8 @@ TEST(QmpVariantJob, XorRemappingPlacesThePartitionsThroughTheWindowAlsoWhenStrea
         EXPECT_EQ(dut3.at(992), 0u);
         EXPECT_EQ(dut3.at(1022), 30u);
         EXPECT_EQ(dut3.at(960), 32u);
-        for (int dut : {0, 1, 3}) ExpectDevice(bench, dut, image, WindowPlacement(parts, bad[dut]), checked, bad[dut]);
-        ExpectDevice(bench, 2, image, {}, checked, bad[2]);  // failed at power-up
+        for (int dut : {0, 1, 3}) ExpectPlaced(bench, dut, image, WindowPlacement(parts, bad[dut]), checked, bad[dut]);
+        ExpectPlaced(bench, 2, image, {}, checked, bad[2]);  // failed at power-up
         EXPECT_EQ(host.FailReports().size(), 1u);
     }
 }
@@ -160,10 +146,10 @@ TEST(QmpVariantJob, MainAreaMarkMakesABlockBadOnTheSocketThatCarriesIt)
 
     Blocks checked;
     for (std::uint32_t b = 0; b < 13; ++b) checked.push_back(b);
-    ExpectDevice(bench, 0, image, {{2, 2}, {3, 3}, {4, 4}, {6, 5}, {7, 6}, {8, 7}}, checked, {5});
+    ExpectPlaced(bench, 0, image, {{2, 2}, {3, 3}, {4, 4}, {6, 5}, {7, 6}, {8, 7}}, checked, {5});
     EXPECT_EQ(bench.Page(0, 5, 1)[101], 0x00) << "the bad block is left as it was";
     for (int dut : {1, 2, 3})
-        ExpectDevice(bench, dut, image, {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}, checked, {});
+        ExpectPlaced(bench, dut, image, {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}, checked, {});
     EXPECT_TRUE(host.FailReports().empty());
     nand->PowerDown();
 }
@@ -211,8 +197,7 @@ TEST(QmpVariantJob, HarmanV2NeverProgramsThePagesPastTheValidCount)
 
     // Read through DUT 1 returns whole pages: the valid ones' data, the rest erased.
     ASSERT_EQ(nand->PowerUp(), 0);
-    sim::NandFpga& fpga = bench.Fpga();
-    fpga.SetDutStatus(static_cast<std::uint16_t>((fpga.DutStatus() & ~0x0300u) | (1u << 8)));
+    SelectReadDut(bench, 1);
     std::vector<std::uint8_t> back(image.size(), 0x00);
     ImagePageInfo r = Window(back, 0, 15);
     EXPECT_EQ(nand->Read(r), 0);

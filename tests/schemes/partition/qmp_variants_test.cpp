@@ -163,14 +163,9 @@ std::vector<std::uint16_t> Table(std::uint32_t entries, const std::vector<std::u
 void ImpSettings(sim::SimHost& host)
 {
     CommonSettings(host);
-    const std::vector<Part> parts = SixteenPartitions();
-    for (unsigned n = 1; n <= 16; ++n) {
+    for (unsigned n = 1; n <= 16; ++n)
         for (const char* kind : {" Start", " End", " Length"}) host.RemoveSetting("QMP Partition " + std::to_string(n) + kind);
-        const std::string key = "IMP Partition " + std::to_string(n);
-        host.SetValue(key + " Start", parts[n - 1].start);
-        host.SetValue(key + " End", parts[n - 1].end);
-        host.SetValue(key + " Length", parts[n - 1].length);
-    }
+    parttest::SetImp(host, SixteenPartitions());
 }
 
 struct VariantCase {
