@@ -57,7 +57,7 @@ public:
 
     std::uint32_t m_dwPartitionValidPageCnt[kPartitions] = {};  // "QMP Partition N validpagecnt", N = 5 .. count
     std::uint32_t m_dwPartitionCount = 0;                       // leading used partitions
-    char m_szPartitionValidPageCntKey[kPartitions][32] = {};
+    char m_szPartitionValidPageCntKey[kPartitions][40] = {};
 };
 
 BB_SCHEME_REGISTER(BBMgr_HarmanMPF_V2::Construct, "Harman Multiple Partition V2 style", 221);
