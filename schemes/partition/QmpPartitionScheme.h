@@ -1,9 +1,11 @@
 // The partition arrays and operations that the QMP-style schemes share
 // ("Qualcomm Multiple Partition style", its page-size twin, the generic
-// partition family): up to 16 partitions given in blocks by "QMP Partition
-// N Start/End/Length", a Start of 0xFFFFFFFF marking a partition unused;
-// one host-heap block map per socket, rebuilt at each power-up; a special
-// mark table.  Not registered itself.
+// partition family, and the variants that change a rule of it: their keys,
+// their selection, their line for a short socket, their table): up to 16
+// partitions given in blocks by "QMP Partition N Start/End/Length", a Start
+// of 0xFFFFFFFF marking a partition unused; one host-heap block map per
+// socket, rebuilt at each power-up; a special mark table.  Not registered
+// itself.
 #pragma once
 
 #include "BBMgr_Qualcomm.h"
