@@ -152,7 +152,7 @@ inline void ExpectPlaced(const SimBench& bench, int dut, const std::vector<std::
     }
 }
 
-// The single-socket port reads DUT `dut` from now on.
+// The single-socket port reads DUT `dut` from now on (resource 6 bits 8-9).
 inline void SelectReadDut(SimBench& bench, int dut)
 {
     sim::NandFpga& fpga = bench.Fpga();
