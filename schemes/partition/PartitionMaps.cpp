@@ -14,13 +14,13 @@ const char* const kShortOnDut = "Not enough blocks in partition %d on DUT%d \n";
 namespace {
 
 struct KeyTexts {
-    char text[3][3][kSmpKeyCount][32];  // [KeyFamily][KeyKind][number - 1]
+    char text[3][4][kSmpKeyCount][32];  // [KeyFamily][KeyKind][number - 1]
     KeyTexts()
     {
         const char* prefix[3] = {"QMP", "SMP", "IMP"};
-        const char* kind[3] = {"Start", "End", "Length"};
+        const char* kind[4] = {"Start", "End", "Length", "Attribute"};
         for (int f = 0; f < 3; ++f)
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 4; ++k)
                 for (unsigned n = 0; n < kSmpKeyCount; ++n)
                     std::snprintf(text[f][k][n], sizeof text[f][k][n], "%s Partition %u %s", prefix[f], n + 1,
                                   kind[k]);
@@ -42,6 +42,7 @@ const char* PartitionKey(KeyFamily family, KeyKind kind, unsigned number)
 {
     static const KeyTexts texts;
     if (number < 1 || number > kSmpKeyCount) return nullptr;
+    if (kind == kAttributeKey && family != kQmpKeys) return nullptr;
     return texts.text[family][kind][number - 1];
 }
 
@@ -62,6 +63,10 @@ void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, con
         mgr.SFValueGetPrivate(PartitionKey(family, kStartKey, j + 1), &start, __LINE__, file);
         mgr.SFValueGetPrivate(PartitionKey(family, kEndKey, j + 1), &end, __LINE__, file);
         mgr.SFValueGetPrivate(PartitionKey(family, kLengthKey, j + 1), &length, __LINE__, file);
+        if (p.attribute) {
+            if (pages) ExcErrorMsg(32, __LINE__, file, "assert failed: family==kQmpKeys");
+            mgr.SFValueGetPrivate(PartitionKey(family, kAttributeKey, j + 1), &p.attribute[j], __LINE__, file);
+        }
         if (pages) {
             start /= ppb;
             end /= ppb;
