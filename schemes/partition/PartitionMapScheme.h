@@ -54,6 +54,6 @@ public:
 protected:
     partition::Partitions m_view{};                          // the scheme's arrays, set at Initialize
     const char* m_szFile = "PartitionMapScheme";             // source text of raised errors
-    const char* m_szShortFmt = "Not enough blocks in partition %d on DUT%d \n";
+    const char* m_szShortFmt = partition::kShortOnDut;
     const partition::PairedRange* m_pPairedRange = nullptr;
 };

@@ -8,16 +8,18 @@
 namespace partition {
 
 const char* const kSmpPartitionNumberKey = "SMP Partition Number";
+const char* const kShortOnSkt = "Not enough blocks in partition %d on SKT %d \n";
+const char* const kShortOnDut = "Not enough blocks in partition %d on DUT%d \n";
 
 namespace {
 
 struct KeyTexts {
-    char text[2][4][kSmpKeyCount][32];
+    char text[3][4][kSmpKeyCount][32];  // [KeyFamily][KeyKind][number - 1]
     KeyTexts()
     {
-        const char* prefix[2] = {"QMP", "SMP"};
+        const char* prefix[3] = {"QMP", "SMP", "IMP"};
         const char* kind[4] = {"Start", "End", "Length", "Attribute"};
-        for (int f = 0; f < 2; ++f)
+        for (int f = 0; f < 3; ++f)
             for (int k = 0; k < 4; ++k)
                 for (unsigned n = 0; n < kSmpKeyCount; ++n)
                     std::snprintf(text[f][k][n], sizeof text[f][k][n], "%s Partition %u %s", prefix[f], n + 1,
@@ -51,8 +53,8 @@ const char* PartitionKey(KeyFamily family, KeyKind kind, unsigned number)
 {
     static const KeyTexts texts;
     if (number < 1 || number > kSmpKeyCount) return nullptr;
-    if (family == kSmpKeys && kind == kAttributeKey) return nullptr;
-    return texts.text[family == kSmpKeys][kind][number - 1];
+    if (kind == kAttributeKey && family != kQmpKeys) return nullptr;
+    return texts.text[family][kind][number - 1];
 }
 
 void RaiseInvalidSetting(BadBlockMgr& mgr, const char* name, std::uint16_t line, const char* file)
@@ -105,17 +107,17 @@ void CheckPartitionSizes(BadBlockMgr& mgr, KeyFamily family, const Partitions& p
     }
 }
 
-void CheckQmpOrder(BadBlockMgr& mgr, const Partitions& p, const char* file)
+void CheckQmpOrder(BadBlockMgr& mgr, const Partitions& p, const char* file, KeyFamily family)
 {
     for (std::uint32_t j = 1; j < p.count; ++j) {
         if (!p.Used(j)) continue;
         const std::uint64_t prev_data_end = std::uint64_t(p.start[j - 1]) + p.length[j - 1];
         if (p.start[j] < prev_data_end)
-            RaiseInvalidSetting(mgr, PartitionKey(kQmpKeys, kStartKey, j + 1), __LINE__, file);
+            RaiseInvalidSetting(mgr, PartitionKey(family, kStartKey, j + 1), __LINE__, file);
     }
 }
 
-void DeselectQmpReserves(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* reserve)
+void DeselectQmpReserves(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* reserve, const QmpSelection& selection)
 {
     FlashProgAPI* api = mgr.m_flashapi_p;
     const std::uint32_t last = p.count - 1;
@@ -128,24 +130,24 @@ void DeselectQmpReserves(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* r
                 r = mgr.m_dev_blocks - (p.start[n - 1] + p.length[n - 1]);
             }
         } else {
-            if (n == last)
+            if (n == last && selection.last_tail)
                 for (std::uint32_t b = mgr.m_dev_blocks; b-- > p.start[n] + p.length[n];) api->BlockMapSet(1, b, false);
             base = p.start[n];
             r = n == 0 ? p.start[0] : p.start[n] - (p.start[n - 1] + p.length[n - 1]);
         }
         reserve[n] = r;
         for (std::uint32_t k = 1; k <= r; ++k) api->BlockMapSet(1, base - k, false);
-        api->BlockMapCommit();
+        if (selection.commit) api->BlockMapCommit();
     }
 }
 
 void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
-               const char* file, const PairedRange* pairs)
+               const char* file, const PairedRange* pairs, const Renumbering* renumbering)
 {
     for (unsigned i = 0; i < 4; ++i) {
         ClearSocket(mgr, p, i, maps[i]);
         for (std::uint32_t j = 0; j < p.count; ++j)
-            if (p.Used(j)) MapPartition(mgr, p, j, i, maps[i], short_fmt, file, pairs);
+            if (p.Used(j)) MapPartition(mgr, p, j, i, maps[i], short_fmt, file, pairs, 0, renumbering);
     }
 }
 
@@ -156,14 +158,19 @@ void ClearSocket(BadBlockMgr& mgr, const Partitions& p, unsigned socket, std::ui
 }
 
 void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,
-                  const char* short_fmt, const char* file, const PairedRange* pairs, std::uint32_t image_offset)
+                  const char* short_fmt, const char* file, const PairedRange* pairs, std::uint32_t image_offset,
+                  const Renumbering* renumbering)
 {
     const unsigned i = socket;
-    const std::uint32_t listed = mgr.m_blk_bad_listed[i];
+    const std::uint32_t listed = renumbering ? renumbering->counts[i] : mgr.m_blk_bad_listed[i];
+    // The socket's k-th listed bad block (ascending).
+    auto listed_block = [&](std::uint32_t k) {
+        return renumbering ? renumbering->lists[i][k] : ListedBlock(mgr, i, k);
+    };
     const std::uint32_t start = p.start[j], end = p.end[j];
     std::uint32_t bad = 0;
     for (std::uint32_t k = 0; k < listed; ++k) {
-        const std::uint32_t b = ListedBlock(mgr, i, k);
+        const std::uint32_t b = listed_block(k);
         if (b >= start && b <= end) ++bad;
     }
     p.bad_blocks[i * p.bad_stride + j] = bad;
@@ -174,20 +181,22 @@ void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsign
 
     const bool paired = pairs && start <= pairs->first && pairs->last <= end;
     std::uint32_t k = 0;  // list cursor
-    while (k < listed && ListedBlock(mgr, i, k) < start) ++k;
+    while (k < listed && listed_block(k) < start) ++k;
     // Consumes the listed blocks up to `upto`; true when one of them lies in [from, upto].
     auto skip_listed = [&](std::uint32_t from, std::uint32_t upto) {
         bool hit = false;
-        while (k < listed && ListedBlock(mgr, i, k) <= upto) {
-            if (ListedBlock(mgr, i, k) >= from) hit = true;
+        while (k < listed && listed_block(k) <= upto) {
+            if (listed_block(k) >= from) hit = true;
             ++k;
         }
         return hit;
     };
     std::uint64_t m = start;  // physical cursor; runs past End when the partition is short
-    auto place = [&](std::uint32_t logical, std::uint64_t physical) {
+    auto place = [&](std::uint32_t logical, std::uint64_t at) {
         const std::uint64_t entry = std::uint64_t(logical) + image_offset;
-        if (entry < mgr.m_dev_blocks) map[entry] = physical <= end ? static_cast<std::uint32_t>(physical) : kUnmapped;
+        const std::uint32_t block = static_cast<std::uint32_t>(at);
+        if (entry < mgr.m_dev_blocks)
+            map[entry] = at > end ? kUnmapped : renumbering ? renumbering->physical(mgr, block) : block;
     };
     for (std::uint64_t l = start; l <= end;) {
         if (paired && l >= pairs->first && l <= pairs->last) {
@@ -233,6 +242,16 @@ void TranslateByMaps(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32
 {
     if (logical >= mgr.m_dev_blocks) mgr.m_flashapi_p->ExceptionThrow(40, __LINE__, file, nullptr);
     for (unsigned i = 0; i < 4; ++i) phys[i] = maps[i][logical];
+}
+
+std::uint16_t* BuildFixedMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const std::uint32_t* positions,
+                                   std::uint32_t count, const char* file)
+{
+    MarkTableBuilder::Layout layout{};
+    layout.entries = entries;
+    for (std::uint32_t k = 0; k < count && k < 4; ++k) layout.positions[k] = positions[k];
+    layout.num_positions = count < 4 ? count : 4;
+    return MarkTableBuilder::Build(mgr.m_flashapi_p, mgr.m_dev_word_size, layout, file);
 }
 
 std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file)

@@ -153,6 +153,27 @@ inline void ExpectPlacement(const SimBench& bench, int dut, const std::vector<st
     }
 }
 
+// Each device block of `placed` (device block -> the image block it holds)
+// holds its image block on DUT `dut`; every other block of `checked` but
+// the DUT's bad blocks is blank.
+inline void ExpectPlaced(const SimBench& bench, int dut, const std::vector<std::uint8_t>& image,
+                         const std::map<std::uint32_t, std::uint32_t>& placed, const std::vector<std::uint32_t>& checked,
+                         const std::vector<std::uint32_t>& bad = {})
+{
+    for (const auto& p : placed) EXPECT_TRUE(BlockHolds(bench, dut, p.first, image, p.second));
+    for (std::uint32_t b : checked) {
+        if (placed.count(b) || std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
+        EXPECT_TRUE(BlockBlank(bench, dut, b));
+    }
+}
+
+// The single-socket port reads DUT `dut` from now on (resource 6 bits 8-9).
+inline void SelectReadDut(SimBench& bench, int dut)
+{
+    sim::NandFpga& fpga = bench.Fpga();
+    fpga.SetDutStatus(static_cast<std::uint16_t>((fpga.DutStatus() & ~0x0300u) | (static_cast<unsigned>(dut) << 8)));
+}
+
 // Pages of `block` the engine sent a program command for on DUT `dut`.
 inline std::set<std::uint32_t> ProgrammedPages(SimBench& bench, int dut, std::uint32_t block)
 {

@@ -20,18 +20,22 @@ struct Part {
     std::uint32_t length;
 };
 
-// "QMP Partition N Start/End/Length" in blocks for N = 1..16; partitions
-// past the rows are unused.
-inline void SetQmp(sim::SimHost& host, const std::vector<Part>& parts)
+// "<prefix> Partition N Start/End/Length" in blocks for N = 1..16;
+// partitions past the rows are unused.
+inline void SetBlockPartitions(sim::SimHost& host, const char* prefix, const std::vector<Part>& parts)
 {
     for (unsigned n = 1; n <= 16; ++n) {
         const Part part = n <= parts.size() ? parts[n - 1] : Part{kUnused, kUnused, 0};
-        const std::string key = "QMP Partition " + std::to_string(n);
+        const std::string key = std::string(prefix) + " Partition " + std::to_string(n);
         host.SetValue(key + " Start", part.start);
         host.SetValue(key + " End", part.end);
         host.SetValue(key + " Length", part.length);
     }
 }
+
+// The QMP keys ("QMP Partition N ..."), and Infinion's of the same form ("IMP Partition N ...").
+inline void SetQmp(sim::SimHost& host, const std::vector<Part>& parts) { SetBlockPartitions(host, "QMP", parts); }
+inline void SetImp(sim::SimHost& host, const std::vector<Part>& parts) { SetBlockPartitions(host, "IMP", parts); }
 
 // "SMP Partition Number" and the rows, given in blocks and written as page
 // numbers (Start: first page, End: last page, Length: all pages).

@@ -90,8 +90,7 @@ TEST(PartitionJob, QmpPlacesEachPartitionsDataOnItsGoodBlocksPerSocket)
     // partitions' data come back; blocks past the data and blocks without a
     // place (outside the partitions, past a partition's End) read erased.
     ASSERT_EQ(nand->PowerUp(), 0);
-    sim::NandFpga& fpga = bench.Fpga();
-    fpga.SetDutStatus(static_cast<std::uint16_t>((fpga.DutStatus() & ~0x0300u) | (1u << 8)));  // read DUT 1
+    SelectReadDut(bench, 1);
     std::vector<std::uint8_t> back(image.size(), 0x00);
     ImagePageInfo w = Window(back, 0, 24);
     EXPECT_EQ(nand->Read(w), 0);

@@ -244,14 +244,22 @@ INSTANTIATE_TEST_SUITE_P(Partitions, MarkTables,
                                            MarkCase{"v21_offset_62", 215, 1, 62, {0, 62}}),
                          [](const ::testing::TestParamInfo<MarkCase>& i) { return std::string(i.param.name); });
 
-TEST_F(PartitionTest, MarkOffsetBeyondTheTableIsRefusedWhileValid)
+// Entry 63 of the 64-entry table holds the end code: a mark offset there
+// would never be looked at, so it is refused like one past the table.
+TEST_F(PartitionTest, MarkOffsetAtOrBeyondTheEndCodeIsRefusedWhileValid)
 {
-    SetSmpBlocks({{0, 9, 8}});
-    Host().SetValue("Special BB Mark Valid", 1);
-    Host().SetValue("Bad Block Marker Offset", 64);
-    const auto e = Raised([&] { Start(66); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"");
+    for (std::uint32_t id : {26u, 66u, 215u})
+        for (std::uint32_t offset : {63u, 64u, 0xFFFFFFFFu}) {
+            SetQmp({{0, 9, 8}});
+            SetSmpBlocks({{0, 9, 8}});
+            Host().SetValue("Special BB Mark Valid", 1);
+            Host().SetValue("Bad Block Marker Offset", offset);
+            const auto e = Raised([&] { Start(id); });
+            EXPECT_EQ(e.code, 553u) << "ID " << id << ", offset " << offset;
+            EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"") << "ID " << id << ", offset " << offset;
+            scheme->DeleteObj();
+            scheme = nullptr;
+        }
 }
 
 TEST_F(PartitionTest, SixteenPartitionSmpSchemesBringNoMarkTable)

@@ -606,13 +606,16 @@ TEST_F(SkipSchemes, MarkTableSettingsAndBusWidthsThatCannotWork)
     EXPECT_EQ(e.message, "Missing parameter: Bad Block Marker Offset");
     s->DeleteObj();
 
-    p.Host().SetValue("Bad Block Marker Offset", 32);
-    s = Build(60);
-    e = Raised([&] { s->Initialize(); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"");
-    EXPECT_EQ(e.file, "BBMgr_Skip_BBMark");
-    s->DeleteObj();
+    // Entry 31 holds the end code: an offset there is refused like one past the table.
+    for (std::uint32_t offset : {31u, 32u}) {
+        p.Host().SetValue("Bad Block Marker Offset", offset);
+        s = Build(60);
+        e = Raised([&] { s->Initialize(); });
+        EXPECT_EQ(e.code, 553u) << offset;
+        EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"") << offset;
+        EXPECT_EQ(e.file, "BBMgr_Skip_BBMark");
+        s->DeleteObj();
+    }
 
     params.dev_width = 16;
     params.page_size = 1024;
