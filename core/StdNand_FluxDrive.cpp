@@ -156,6 +156,11 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
     if (window.first_block < last)
         dbgprintf("StdNand::%s_FD() blk %d to %d\n", label, static_cast<int>(window.first_block),
                   static_cast<int>(last - 1));
+    // Once, after the reset, as the page-engine paths do: read at every
+    // block, it took a byte past the page the processor had just read to
+    // its end (a per-socket verify page closing the block before).
+    const std::uint16_t dropped = *api.m_GANG_SKT_p;
+    (void)dropped;
     api.SM_Clear();
 
     const std::uint32_t page_bytes = m_FullPageBytes;
@@ -217,8 +222,6 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
         for (std::uint32_t d = 0; d < DieCount() && result == 0; ++d) {
             if (!CheckDieExist(static_cast<int>(d), die_index) || !SwitchToDie(static_cast<int>(d), die_index))
                 continue;
-            const std::uint16_t dropped = *api.m_GANG_SKT_p;
-            (void)dropped;
             api.SM_SetSwitchMask(2, 0);
             *m_compare_mask_p = m_DataCompMask;
             required += page_bytes;

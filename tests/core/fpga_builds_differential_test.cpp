@@ -133,6 +133,10 @@ Outcome RunJob(sim::FpgaBuild build, const Job& job)
         for (std::uint32_t b = 0; b < kBlocksKept; ++b)
             for (std::uint32_t p = 0; p < kPages; ++p) out.pages.push_back(bench.Page(s, b, p));
     for (const std::string& e : host.Errors()) ADD_FAILURE() << "host: " << e;
+    // A sound run has no cycle the simulated parts, bus or controller refuse.
+    const std::vector<std::string> protocol = bench.ProtocolErrors();
+    EXPECT_TRUE(protocol.empty()) << protocol.size() << " protocol errors, the first: " << protocol.front();
+    bench.AllowProtocolErrors();  // named once above
     return out;
 }
 
@@ -224,8 +228,9 @@ void FlipWithinAndBeyondTheAllowance(SimBench& b)
 // out, "Block 0 Only" everything but block 0.
 void QmpTwoPartitions(SimBench& b) { parttest::SetQmp(b.Host(), {{0, 3, 2}, {4, 7, 3}}); }
 void SmpTwoPartitions(SimBench& b) { parttest::SetSmp(b.Host(), {{0, 3, 2}, {4, 7, 3}}); }
-Job MapJob(const char* name, std::uint32_t scheme, std::function<void(SimBench&)> settings, std::uint32_t window_blocks,
-           std::function<void(SimBench&)> before_verify = nullptr, std::uint8_t failed = 0, bool timed = true)
+Job SchemeJob(const char* name, std::uint32_t scheme, std::function<void(SimBench&)> settings,
+              std::uint32_t window_blocks, std::function<void(SimBench&)> before_verify = nullptr,
+              std::uint8_t failed = 0, bool timed = true)
 {
     Job job{name, failed, scheme, 0, false, nullptr, before_verify};
     job.timed = timed;
@@ -234,15 +239,27 @@ Job MapJob(const char* name, std::uint32_t scheme, std::function<void(SimBench&)
     job.image_blocks = 8;
     return job;
 }
+// Pages the scheme builds per socket, which the streamed pass hands to the
+// processor, at the end of a block that more blocks follow in the window:
+// HCC EFFS's table page (the last page of block 0), and every page of the
+// OMAP boot partition (copies of image block 0 in blocks 0 and 1).
+void OmapBootPartition(SimBench& b)
+{
+    parttest::SetSmp(b.Host(), {{0, 2, 1}, {3, 5, 1}});
+    b.Host().SetWorkSpaceSize(kBlockBytes);
+}
 // A damaged reserve block would fail a verify that did not leave it out.
 void DamageReserve(SimBench& b) { b.WriteBytes(0, 2, 10, 100, {0x00}); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Maps, SameJobOnEveryBuild,
-    ::testing::Values(MapJob("QmpReservesLeftOutInWindowsOfThree", 26, QmpTwoPartitions, 3),
-                      MapJob("QmpSeparateVerifyJobLeavesTheReservesOut", 26, QmpTwoPartitions, 8, DamageReserve),
-                      MapJob("SmpSpareBlocksLeftOut", 66, SmpTwoPartitions, 8),
-                      MapJob("Block0Only", 209, nullptr, 4, nullptr, 0, false)),
+    Schemes, SameJobOnEveryBuild,
+    ::testing::Values(SchemeJob("QmpReservesLeftOutInWindowsOfThree", 26, QmpTwoPartitions, 3),
+                      SchemeJob("QmpSeparateVerifyJobLeavesTheReservesOut", 26, QmpTwoPartitions, 8, DamageReserve),
+                      SchemeJob("SmpSpareBlocksLeftOut", 66, SmpTwoPartitions, 8),
+                      SchemeJob("Block0Only", 209, nullptr, 4, nullptr, 0, false),
+                      SchemeJob("HccEffsTablePage", 166, nullptr, 8),
+                      // The processor writes these pages on every build.
+                      SchemeJob("OmapBootCopies", 120, OmapBootPartition, 8, nullptr, 0, false)),
     [](const ::testing::TestParamInfo<Job>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
