@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "image_piece_e2e.h"
+#include "list_page.h"
 
 namespace {
 
 using List = std::vector<std::uint32_t>;
 
 constexpr std::uint32_t kImageBlocks = 16;  // short: the job leaves logical 16-1003 out
-constexpr std::uint32_t kOwnBlock = 1004;  // logical: 1024 blocks, limit 20, one more
+constexpr std::uint32_t kOwnBlock = 1004;    // logical: 1024 blocks, limit 20, one more
 
 enum OwnBlock { kListPage, kMarkBlock, kNoOwnBlock };
 
@@ -32,27 +33,6 @@ struct ShortImageCase {
 };
 
 void PrintTo(const ShortImageCase& c, std::ostream* os) { *os << c.name; }
-
-// The list page of a socket with these bad blocks: magic, 0x00, 0xFF 0xFF,
-// the count (listed + 1, low byte first), zeros up to the entries, each
-// entry low byte first, 0xFF to the end of the page.
-std::vector<std::uint8_t> ListPage(const ShortImageCase& c, const List& bad)
-{
-    std::vector<std::uint8_t> page(e2::kPageBytes, 0xFF);
-    std::size_t at = 0;
-    for (const char* m = c.magic; *m; ++m) page[at++] = static_cast<std::uint8_t>(*m);
-    page[at++] = 0x00;
-    at += 2;
-    const std::uint32_t count = static_cast<std::uint32_t>(bad.size()) + 1;
-    page[at++] = static_cast<std::uint8_t>(count);
-    if (c.count_bytes == 2) page[at++] = static_cast<std::uint8_t>(count >> 8);
-    while (at < 19 + (c.count_bytes - 1)) page[at++] = 0x00;
-    for (std::uint32_t b : bad) {
-        page[at++] = static_cast<std::uint8_t>(b);
-        page[at++] = static_cast<std::uint8_t>(b >> 8);
-    }
-    return page;
-}
 
 // Every page of the block reads 0xFF (a page never written is blank).
 ::testing::AssertionResult Untouched(SimBench& bench, int dut, std::uint32_t block)
@@ -103,7 +83,7 @@ TEST_P(ShortImageAtTheLimit, TheSocketAtTheLimitPassesAndEveryDeviceGetsItsBlock
         if (c.own == kListPage) {
             const std::uint32_t at = e2::SkipPlace(0, bad_set);
             written.insert(at);
-            const std::vector<std::uint8_t> list = ListPage(c, bad[dut]);
+            const std::vector<std::uint8_t> list = listpage::ExpectedListPage(c.magic, c.count_bytes, bad[dut]);
             for (std::uint32_t p = 0; p < e2::kPages; ++p) ASSERT_EQ(bench.Page(dut, at, p), list) << "page " << p;
         }
         if (c.own == kMarkBlock) {
