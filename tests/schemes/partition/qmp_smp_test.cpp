@@ -118,6 +118,23 @@ TEST_F(PartitionTest, QmpEndCheckAtTheDeviceEnd)
     EXPECT_EQ(e.file, "BBMgr_QualcommMPF");
 }
 
+// The order check refuses only a start before the previous partition's
+// data end: a partition may start right where they end.
+TEST_F(PartitionTest, QmpNextPartitionMayStartWhereThePreviousDataEnd)
+{
+    for (std::uint32_t id : {26u, 217u}) {
+        SCOPED_TRACE(testing::Message() << "ID " << id);
+        SelectAll();
+        SetQmp({{0, 7, 8}, {8, 20, 3}});
+        Start(id);
+        EXPECT_EQ(Deselected(), Range(11, 1023));
+        EXPECT_EQ(PowerUp({{}, {9}, {}, {}}), 0);
+        EXPECT_EQ(Map(1, 8, 10), (std::vector<std::uint32_t>{8, 10, 11}));
+        scheme->DeleteObj();
+        scheme = nullptr;
+    }
+}
+
 struct RefusedCase {
     const char* name;
     std::uint32_t id;
