@@ -21,7 +21,7 @@ struct Outcome {
     std::string err;
 };
 
-bool Exists(const std::string& path)
+inline bool Exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
