@@ -145,4 +145,65 @@ TEST_F(NandJobSocketTable, NamesThePlaceAndTheDeviceBlockOfAFailure)
         << o.out;
 }
 
+struct UnseenCase {
+    const char* name;
+    const char* job;
+    const char* warning;  // on standard error and in result.json
+};
+void PrintTo(const UnseenCase& c, std::ostream* os) { *os << c.name; }
+
+class NandJobUnseenBadBlock : public NandJob, public ::testing::WithParamInterface<UnseenCase> {};
+
+TEST_P(NandJobUnseenBadBlock, IsNamedWithItsMarksAndWhereTheSchemeLooks)
+{
+    const UnseenCase& c = GetParam();
+    Outcome o = RunJob(c.job, {"--no-dumps"});
+    // Socket 1's block, taken as good, fails its erase; socket 2's marks are
+    // where the scheme looks.
+    EXPECT_EQ(o.code, 1) << o.out << o.err;
+    EXPECT_NE(o.err.find(std::string("nandjob: warning: ") + c.warning + "\n"), std::string::npos) << o.err;
+    Json r = ReadJson(Path("out/result.json"));
+    EXPECT_EQ(r["sets"][0]["warnings"], Json::array({c.warning}));
+    EXPECT_EQ(r["sets"][0]["sockets"]["2"]["bad blocks"], Json::parse("[7]"));
+    EXPECT_EQ(r["sets"][0]["sockets"]["2"]["result"], "pass");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, NandJobUnseenBadBlock,
+    ::testing::Values(
+        // "Skip with Specail Bad Block Mark" takes a block as bad only when
+        // spare bytes 0 and 5 are both marked.
+        UnseenCase{"scheme_mark_table", R"({"settings": {"Bad block handling type": 60, "Bad Block Marker Offset": 5},
+            "sockets": {"1": {"bad blocks": [7]},
+                        "2": {"bad blocks": [{"block": 7, "marks": [{"page": 0, "spare byte": 0}, {"page": 0, "spare byte": 5}]}]}},
+            "operations": ["erase"], "map 0": ["0-9"]})",
+                   "socket 1: listed bad block 7 (marks at page 0 spare byte 0, page 1 spare byte 0) was not found bad at "
+                   "power-up; the scheme looks at spare bytes 0 and 5 of pages 0 and 1 (the scheme's mark table; a byte "
+                   "marks when it is not 0xFF)"},
+        // "BB: mark position" moves the engine's factory mark.
+        UnseenCase{"mark_position", R"({"settings": {"Bad block handling type": 1, "BB: mark position": 3},
+            "sockets": {"1": {"bad blocks": [7]}, "2": {"bad blocks": [{"block": 7, "marks": [{"page": 1, "spare byte": 3}]}]}},
+            "operations": ["erase"], "map 0": ["0-9"]})",
+                   "socket 1: listed bad block 7 (marks at page 0 spare byte 0, page 1 spare byte 0) was not found bad at "
+                   "power-up; the scheme looks at spare byte 3 of pages 0 and 1 (a block is bad when that byte is not "
+                   "0xFF in any of them)"}),
+    [](const ::testing::TestParamInfo<UnseenCase>& info) { return std::string(info.param.name); });
+
+class NandJobAlgorithmError : public NandJob {};
+
+TEST_F(NandJobAlgorithmError, ReachesTheUserWithTheEventLogsLastLines)
+{
+    // Spare byte 0 of block 1 page 0 marks that image block bad.
+    std::string image(2 * kBlockBytes, '\xFF');
+    image[At(1, 0, kMainBytes)] = '\0';
+    Write("marked.bin", image);
+    Outcome o = RunJob(R"({"settings": {"Bad block handling type": 1}, "image": "marked.bin",
+        "sockets": {"1": {}}, "operations": ["program"]})", {"--no-dumps"});
+    EXPECT_EQ(o.code, 2) << o.out << o.err;
+    EXPECT_NE(o.err.find("nandjob: the job could not run: error 553 at stdnand line "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("nandjob: the event log's last lines:\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\n  Datafile has invalid bad block mark: blk=1, page=0\n"), std::string::npos) << o.err;
+    EXPECT_FALSE(Exists(Path("out/result.json")));
+}
+
 }  // namespace
