@@ -61,14 +61,14 @@ TEST_P(NandJobFailureReports, NameThePlaceAsTheRaisingRoutineDefinesItsAddress)
         ASSERT_EQ(failures.size(), 1u) << failures.dump();
         const Json& f = failures[0];
         const Place& want = std::string(fpga) == "standard" ? c.standard : c.page_engine;
-        EXPECT_EQ(f["during"], want.during);
-        EXPECT_EQ(Number(f["block"]), want.block);
+        EXPECT_EQ(f.value("during", ""), want.during);
+        EXPECT_EQ(Number(f.value("block", Json())), want.block);
         EXPECT_EQ(f.value("block kind", ""), want.kind);
-        EXPECT_EQ(Number(f["page"]), want.page);
+        EXPECT_EQ(Number(f.value("page", Json())), want.page);
         for (const char* sum : {"page + word index", "page + column"})
             EXPECT_EQ(Number(f.value(sum, Json())), std::string(want.sum) == sum ? want.sum_value : -1) << sum;
         EXPECT_EQ(Number(f.value("word", Json())), want.word);
-        EXPECT_EQ(Number(f["physical block"]), want.physical);
+        EXPECT_EQ(Number(f.value("physical block", Json())), want.physical);
         const std::string note = f.value("note", "");
         if (*want.note)
             EXPECT_NE(note.find(want.note), std::string::npos) << note;
@@ -163,7 +163,7 @@ TEST_P(NandJobUnseenBadBlock, IsNamedWithItsMarksAndWhereTheSchemeLooks)
     EXPECT_EQ(o.code, 1) << o.out << o.err;
     EXPECT_NE(o.err.find(std::string("nandjob: warning: ") + c.warning + "\n"), std::string::npos) << o.err;
     Json r = ReadJson(Path("out/result.json"));
-    EXPECT_EQ(r["sets"][0]["warnings"], Json::array({c.warning}));
+    EXPECT_EQ(r["sets"][0].value("warnings", Json()), Json::array({c.warning}));
     EXPECT_EQ(r["sets"][0]["sockets"]["2"]["bad blocks"], Json::parse("[7]"));
     EXPECT_EQ(r["sets"][0]["sockets"]["2"]["result"], "pass");
 }
