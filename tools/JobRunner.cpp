@@ -119,9 +119,6 @@ public:
         : m_job(job), m_image(image), m_options(options),
           m_image_blocks(static_cast<std::uint32_t>(image.size() / kBlockBytes))
     {
-        // Whole windows over the file's end: the blocks past it are erased bytes.
-        std::size_t whole = (std::size_t(m_image_blocks) + kWindowBlocks - 1) / kWindowBlocks * kWindowBlocks;
-        m_image.resize(whole * kBlockBytes, 0xFF);
     }
 
     JobResult Go();
@@ -155,7 +152,7 @@ private:
     std::vector<std::string> LogTail() const;
 
     const Job& m_job;
-    std::vector<std::uint8_t> m_image;      // the host's copy the windows point into, whole windows
+    std::vector<std::uint8_t> m_image;      // the host's copy the windows point into
     const RunOptions& m_options;
     std::uint32_t m_image_blocks;           // of the image file
     std::vector<std::uint8_t> m_pad;        // a window past the image: erased bytes
@@ -376,38 +373,37 @@ int Run::RunOperation(Operation op, SetResult& set, std::uint32_t set_index)
 }
 
 // The host hands its whole image: every window of the image file, and past
-// the file's end (erased bytes) every window that holds a block map 1
-// selects.  The first nonzero result ends the walk.
+// the file's end (erased bytes) each run of blocks that map 1 selects, in
+// windows of at most kWindowBlocks that keep to the file's window grid.  The
+// first nonzero result ends the walk.
 template <class Op>
 int Run::ByImageWindows(Op op)
 {
     const sim::SimHost& host = m_programmer->Host();
-    std::uint32_t end = m_image_blocks;
-    for (std::uint32_t b = kDeviceBlocks; b-- > end;)
-        if (host.MapSelected(1, b)) {
-            end = b + 1;
-            break;
-        }
-    const std::uint32_t whole = static_cast<std::uint32_t>(m_image.size() / kBlockBytes);
-    int r = 0;
-    for (std::uint32_t first = 0; first < end && r == 0; first += kWindowBlocks) {
-        const std::uint32_t count = std::min(kWindowBlocks, end - first);
-        std::uint8_t* data;
-        if (first < whole) {
-            data = m_image.data() + std::size_t(first) * kBlockBytes;
-        } else {
-            bool any = false;
-            for (std::uint32_t b = first; b < first + count && !any; ++b) any = host.MapSelected(1, b);
-            if (!any) continue;
-            // Filled again for each window: the module may write into a window.
-            m_pad.assign(std::size_t(kWindowBlocks) * kBlockBytes, 0xFF);
-            data = m_pad.data();
-        }
+    auto hand = [&](std::uint8_t* data, std::uint32_t first, std::uint32_t count) {
         ImagePageInfo w = Window(data, first, count, Streamed());
         m_window_holds_block0 = first == 0 && host.MapSelected(1, 0);
-        r = op(w);
+        int r = op(w);
         TagReports();
         m_window_holds_block0 = false;
+        return r;
+    };
+    int r = 0;
+    for (std::uint32_t first = 0; first < m_image_blocks && r == 0; first += kWindowBlocks)
+        r = hand(m_image.data() + std::size_t(first) * kBlockBytes, first,
+                 std::min(kWindowBlocks, m_image_blocks - first));
+    for (std::uint32_t first = m_image_blocks; first < kDeviceBlocks && r == 0;) {
+        if (!host.MapSelected(1, first)) {
+            ++first;
+            continue;
+        }
+        const std::uint32_t grid_end = (first / kWindowBlocks + 1) * kWindowBlocks;
+        std::uint32_t end = first + 1;
+        while (end < grid_end && end < kDeviceBlocks && host.MapSelected(1, end)) ++end;
+        // Filled again for each window: the module may write into a window.
+        m_pad.assign(std::size_t(kWindowBlocks) * kBlockBytes, 0xFF);
+        r = hand(m_pad.data(), first, end - first);
+        first = end;
     }
     return r;
 }

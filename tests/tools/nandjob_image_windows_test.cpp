@@ -94,6 +94,7 @@ struct WindowCase {
     const char* name;
     std::uint32_t scheme;
     const char* map1;  // "" when the job names none
+    const char* fpga;
     // The device of a socket with these bad blocks.
     Device (*device)(const std::vector<std::uint8_t>& image, const std::vector<std::uint32_t>& bad);
     std::uint64_t pages_programmed;  // per socket
@@ -115,7 +116,7 @@ TEST_P(NandJobImageWindows, SchemeBlocksPastTheImageFileLandOnEverySocket)
     std::string job = "{\"settings\": {\"Bad block handling type\": " + std::to_string(c.scheme) +
                       "}, \"image\": {\"blocks\": " + std::to_string(kImageBlocks) + ", \"seed\": " +
                       std::to_string(kSeed) + "}, \"sockets\": {" + sockets +
-                      "}, \"operations\": [\"erase\", \"program\", \"verify\"]" +
+                      "}, \"operations\": [\"erase\", \"program\", \"verify\"], \"fpga\": \"" + c.fpga + "\"" +
                       (*c.map1 ? std::string(", \"map 1\": ") + c.map1 : std::string()) + "}";
     Outcome o = RunJob(job);
     ASSERT_EQ(o.code, 0) << o.out << o.err;
@@ -133,11 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, NandJobImageWindows,
     ::testing::Values(
         // Map 1 names Mode4's list block (logical 1004) beyond the file.
-        WindowCase{"mode4_list_block_in_the_job_map", 53, "[\"0-1\", 1004]", Mode4Device, 3 * kPagesPerBlock},
+        WindowCase{"mode4_list_block_in_the_job_map", 53, "[\"0-1\", 1004]", "standard", Mode4Device,
+                   3 * kPagesPerBlock},
         // No map: the default takes in the list block, which Mode4 does not select itself.
-        WindowCase{"mode4_list_block_by_default", 53, "", Mode4Device, 3 * kPagesPerBlock},
+        WindowCase{"mode4_list_block_by_default", 53, "", "standard", Mode4Device, 3 * kPagesPerBlock},
+        // The streamed path takes the list block's window from its place in the stream.
+        WindowCase{"mode4_list_block_streamed", 53, "", "flux-drive", Mode4Device, 3 * kPagesPerBlock},
         // The scheme selects its mark block (logical 1004) in map 1 itself.
-        WindowCase{"mtk6516_mark_block", 238, "", Mtk6516Device, 3 * kPagesPerBlock}),
+        WindowCase{"mtk6516_mark_block", 238, "", "standard", Mtk6516Device, 3 * kPagesPerBlock}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 class NandJobDefaultMap : public NandJob {};
