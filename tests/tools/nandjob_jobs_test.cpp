@@ -20,11 +20,6 @@
 
 namespace {
 
-using nandjob::kBlockBytes;
-using nandjob::kDeviceBlocks;
-using nandjob::kMainBytes;
-using nandjob::kPageBytes;
-using nandjob::kPagesPerBlock;
 using Json = nlohmann::json;
 
 class NandJobRun : public NandJob {};
