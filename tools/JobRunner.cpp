@@ -438,6 +438,7 @@ PageProbe Run::ProbePage(std::uint32_t block, std::uint32_t page, int fill)
     if (buffer.empty()) buffer.assign(kBlockBytes, kProbeFill[fill]);
     ImagePageInfo window = Window(buffer.data(), block, 1, false);
     PageProbe probe;
+    if (!m_nand->m_bb_mgr_p) return probe;
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
     try {
         m_nand->m_bb_mgr_p->PageDataGet(block, page, mode, probe.data, window);
@@ -597,7 +598,8 @@ void Run::Judge(SetResult& set, std::size_t first_report)
     WarnOfUnseenBadBlocks(set, first_report);
 }
 
-// The spare bytes the power-up scan reads for a block's marks, in words.
+// Where the power-up scan looks for a block's bad-block marks, as a phrase
+// for the user.
 std::string Run::WhereTheSchemeLooks(std::uint32_t block)
 {
     BadBlockMgr* scheme = m_nand->m_bb_mgr_p;
