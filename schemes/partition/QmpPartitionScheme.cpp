@@ -2,7 +2,7 @@
 
 using namespace partition;
 
-void QmpPartitionScheme::ReadPartitionSettings(const char* file)
+void QmpPartitionScheme::ReadPartitionSettings(const char* file, std::uint32_t* attribute)
 {
     m_szFile = file;
     m_szShortFmt = "Not enough blocks in partition %d on SKT %d \n";
@@ -12,7 +12,7 @@ void QmpPartitionScheme::ReadPartitionSettings(const char* file)
         m_szPartitionEndKey[n] = PartitionKey(kQmpKeys, kEndKey, n + 1);
     }
     m_view = {kPartitions,       m_dwPartitionStart,          m_dwPartitionEnd, m_dwPartitionLength,
-              m_dwPartitionSize, &m_dwPartitionBadBlks[0][0], kPartitions};
+              m_dwPartitionSize, &m_dwPartitionBadBlks[0][0], kPartitions, attribute};
     ReadPartitions(*this, kQmpKeys, m_view, m_szFile);
 }
 

@@ -26,9 +26,11 @@ public:
     const char* m_szPartitionEndKey[kPartitions] = {};
 
 protected:
-    // Fills the key tables and reads the 48 partition settings; `file` names
-    // the scheme's source in raised errors from now on.
-    void ReadPartitionSettings(const char* file);
+    // Fills the key tables and reads the 48 partition settings (with
+    // `attribute`, also the 16 "QMP Partition N Attribute" settings, each
+    // after its partition's Length); `file` names the scheme's source in
+    // raised errors from now on.
+    void ReadPartitionSettings(const char* file, std::uint32_t* attribute = nullptr);
     // The QMP set-up after the base Initialize: settings and their checks,
     // reserves out of map 1, maps, a special mark table of `table_entries`.
     void InitializeQmp(const char* file, std::uint32_t table_entries);

@@ -184,4 +184,23 @@ inline bool BchCodewordVanishes(std::vector<std::uint8_t> message_high_first,
     return true;
 }
 
+// A CRC taken most significant bit first, as division: the initial value
+// XORed into the first `width` message bits, the message times x^width,
+// the remainder modulo the polynomial (its top term x^width implied).
+inline std::uint32_t CrcMsbByDivision(const std::vector<std::uint8_t>& data, unsigned width, std::uint32_t poly,
+                                      std::uint32_t init)
+{
+    std::vector<std::uint8_t> bits = BitsMsbFirst(data.data(), data.size());
+    bits.resize(bits.size() + width, 0);
+    for (unsigned k = 0; k < width; ++k) bits[k] ^= (init >> (width - 1 - k)) & 1u;
+    for (std::size_t i = 0; i + width < bits.size(); ++i)
+        if (bits[i]) {
+            for (unsigned k = 1; k <= width; ++k) bits[i + k] ^= (poly >> (width - k)) & 1u;
+            bits[i] = 0;
+        }
+    std::uint32_t r = 0;
+    for (std::size_t i = bits.size() - width; i < bits.size(); ++i) r = (r << 1) | bits[i];
+    return r;
+}
+
 }  // namespace reference

@@ -12,24 +12,6 @@
 
 namespace {
 
-// The CRC as division: the register's initial value XORed into the first
-// width message bits, times x^width, mod the polynomial with its top term.
-std::uint32_t CrcByDivision(const std::vector<std::uint8_t>& data, unsigned width, std::uint32_t poly,
-                            std::uint32_t init)
-{
-    std::vector<std::uint8_t> bits = reference::BitsMsbFirst(data.data(), data.size());
-    bits.resize(bits.size() + width, 0);
-    for (unsigned k = 0; k < width; ++k) bits[k] ^= (init >> (width - 1 - k)) & 1u;
-    for (std::size_t i = 0; i + width < bits.size(); ++i)
-        if (bits[i]) {
-            for (unsigned k = 1; k <= width; ++k) bits[i + k] ^= (poly >> (width - k)) & 1u;
-            bits[i] = 0;
-        }
-    std::uint32_t r = 0;
-    for (std::size_t i = bits.size() - width; i < bits.size(); ++i) r = (r << 1) | bits[i];
-    return r;
-}
-
 TEST(CrcMsbFirst, BtssCheckValues)
 {
     const std::uint8_t nine[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -62,7 +44,7 @@ TEST(CrcMsbFirst, IsTheRemainderOfTheMessageDividedByThePolynomial)
             std::vector<std::uint8_t> data(length);
             for (auto& b : data) b = static_cast<std::uint8_t>(rng());
             EXPECT_EQ(CrcMsbFirst(data.data(), static_cast<std::uint32_t>(length), p.width, p.poly, p.init),
-                      CrcByDivision(data, p.width, p.poly, p.init))
+                      reference::CrcMsbByDivision(data, p.width, p.poly, p.init))
                 << "width " << p.width << " length " << length;
         }
     }

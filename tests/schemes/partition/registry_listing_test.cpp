@@ -33,10 +33,13 @@ const Entry kEntries[] = {
      "    Skip with Partition style     \tID=0x95  FileName=partition/BBMgr_Skip_Partition_NO_OMAP_boot.cpp\n"},
     {184, "Multiple Partition Uboot",
      "    Multiple Partition Uboot      \tID=0xB8  FileName=partition/BBMgr_MPF_Uboot.cpp\n"},
+    {183, "Skip in Partitions with Table",
+     "    Skip in Partitions with Table \tID=0xB7  FileName=partition/BBMgr_Skip_Partition_Table.cpp\n"},
     {215, "Skip with Partition V21 style",
      "    Skip with Partition V21 style \tID=0xD7  FileName=partition/BBMgr_Skip_Partition_V21.cpp\n"},
     {217, "Qualcomm Multiple Partition style",
      "    Qualcomm Multiple Partition style\tID=0xD9  FileName=partition/BBMgr_Skip_MPF_OMAP.cpp\n"},
+    {237, "Skip MPF BTSS", "    Skip MPF BTSS                 \tID=0xED  FileName=partition/BBMgr_Skip_MPF_BTSS.cpp\n"},
 };
 
 TEST_F(PartitionTest, RegistryListsEachPartitionSchemeInItsPlace)
