@@ -30,16 +30,22 @@ std::uint32_t ListedBlock(const BadBlockMgr& mgr, unsigned socket, std::uint32_t
     return mgr.m_blk_bad_list[socket][k].block;
 }
 
+}  // namespace
+
+std::uint8_t FailSocket(BadBlockMgr& mgr, const char* text, unsigned socket)
+{
+    mgr.m_flashapi_p->EvtLogPost(text);
+    return mgr.m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << socket),
+                                              0, 1);
+}
+
 void ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket)
 {
     char msg[100];
     std::snprintf(msg, sizeof msg, short_fmt, static_cast<int>(j),
                   static_cast<int>(BadBlockMgr::SocketNumChange(socket + 1)));
-    mgr.m_flashapi_p->EvtLogPost(msg);
-    mgr.m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << socket), 0, 1);
+    FailSocket(mgr, msg, socket);
 }
-
-}  // namespace
 
 const char* PartitionKey(KeyFamily family, KeyKind kind, unsigned number)
 {
@@ -156,58 +162,64 @@ void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[
         std::uint32_t* map = maps[i];
         for (std::uint32_t b = 0; b < mgr.m_dev_blocks; ++b) map[b] = kUnmapped;
         for (std::uint32_t j = 0; j < p.count; ++j) p.bad_blocks[i * p.bad_stride + j] = 0;
-        const std::uint32_t listed = mgr.m_blk_bad_listed[i];
+        for (std::uint32_t j = 0; j < p.count; ++j)
+            if (p.Used(j)) MapPartition(mgr, p, j, i, map, short_fmt, file, pairs);
+    }
+}
 
-        for (std::uint32_t j = 0; j < p.count; ++j) {
-            if (!p.Used(j)) continue;
-            const std::uint32_t start = p.start[j], end = p.end[j];
-            std::uint32_t bad = 0;
-            for (std::uint32_t k = 0; k < listed; ++k) {
-                const std::uint32_t b = ListedBlock(mgr, i, k);
-                if (b >= start && b <= end) ++bad;
-            }
-            p.bad_blocks[i * p.bad_stride + j] = bad;
-            const bool short_of_blocks = bad > p.size[j] - p.length[j];
-            if (short_of_blocks) ReportShortPartition(mgr, short_fmt, j, i);
-            if (end >= mgr.m_dev_blocks) ExcErrorMsg(32, __LINE__, file, "assert failed: endPart<m_dev_blocks");
-            if (static_cast<std::int32_t>(start) < 0) ExcErrorMsg(32, __LINE__, file, "assert failed: logBlock>=0");
+void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,
+                  const char* short_fmt, const char* file, const PairedRange* pairs, std::uint32_t image_offset)
+{
+    const unsigned i = socket;
+    const std::uint32_t listed = mgr.m_blk_bad_listed[i];
+    const std::uint32_t start = p.start[j], end = p.end[j];
+    std::uint32_t bad = 0;
+    for (std::uint32_t k = 0; k < listed; ++k) {
+        const std::uint32_t b = ListedBlock(mgr, i, k);
+        if (b >= start && b <= end) ++bad;
+    }
+    p.bad_blocks[i * p.bad_stride + j] = bad;
+    const bool short_of_blocks = bad > p.size[j] - p.length[j];
+    if (short_of_blocks) ReportShortPartition(mgr, short_fmt, j, i);
+    if (end >= mgr.m_dev_blocks) ExcErrorMsg(32, __LINE__, file, "assert failed: endPart<m_dev_blocks");
+    if (static_cast<std::int32_t>(start) < 0) ExcErrorMsg(32, __LINE__, file, "assert failed: logBlock>=0");
 
-            const bool paired = pairs && start <= pairs->first && pairs->last <= end;
-            std::uint32_t k = 0;  // list cursor
-            while (k < listed && ListedBlock(mgr, i, k) < start) ++k;
-            // Consumes the listed blocks up to `upto`; true when one of them lies in [from, upto].
-            auto skip_listed = [&](std::uint32_t from, std::uint32_t upto) {
-                bool hit = false;
-                while (k < listed && ListedBlock(mgr, i, k) <= upto) {
-                    if (ListedBlock(mgr, i, k) >= from) hit = true;
-                    ++k;
-                }
-                return hit;
-            };
-            std::uint64_t m = start;  // physical cursor; runs past End when the partition is short
-            auto place = [&](std::uint32_t logical, std::uint64_t physical) {
-                map[logical] = physical <= end ? static_cast<std::uint32_t>(physical) : kUnmapped;
-            };
-            for (std::uint64_t l = start; l <= end;) {
-                if (paired && l >= pairs->first && l <= pairs->last) {
-                    while (skip_listed(static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(m + 1))) m += 2;
-                    place(static_cast<std::uint32_t>(l), m);
-                    if (l + 1 <= end) place(static_cast<std::uint32_t>(l + 1), m + 1);
-                    l += 2;
-                    m += 2;
-                } else {
-                    while (skip_listed(static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(m))) ++m;
-                    place(static_cast<std::uint32_t>(l), m);
-                    ++l;
-                    ++m;
-                }
-            }
-            // Skipped pairs waste good blocks the count above does not see.
-            const std::uint32_t length = p.length[j];
-            if (paired && !short_of_blocks && length > 0 && map[start + length - 1] == kUnmapped)
-                ReportShortPartition(mgr, short_fmt, j, i);
+    const bool paired = pairs && start <= pairs->first && pairs->last <= end;
+    std::uint32_t k = 0;  // list cursor
+    while (k < listed && ListedBlock(mgr, i, k) < start) ++k;
+    // Consumes the listed blocks up to `upto`; true when one of them lies in [from, upto].
+    auto skip_listed = [&](std::uint32_t from, std::uint32_t upto) {
+        bool hit = false;
+        while (k < listed && ListedBlock(mgr, i, k) <= upto) {
+            if (ListedBlock(mgr, i, k) >= from) hit = true;
+            ++k;
+        }
+        return hit;
+    };
+    std::uint64_t m = start;  // physical cursor; runs past End when the partition is short
+    auto place = [&](std::uint32_t logical, std::uint64_t physical) {
+        const std::uint64_t entry = std::uint64_t(logical) + image_offset;
+        if (entry < mgr.m_dev_blocks) map[entry] = physical <= end ? static_cast<std::uint32_t>(physical) : kUnmapped;
+    };
+    for (std::uint64_t l = start; l <= end;) {
+        if (paired && l >= pairs->first && l <= pairs->last) {
+            while (skip_listed(static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(m + 1))) m += 2;
+            place(static_cast<std::uint32_t>(l), m);
+            if (l + 1 <= end) place(static_cast<std::uint32_t>(l + 1), m + 1);
+            l += 2;
+            m += 2;
+        } else {
+            while (skip_listed(static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(m))) ++m;
+            place(static_cast<std::uint32_t>(l), m);
+            ++l;
+            ++m;
         }
     }
+    // Skipped pairs waste good blocks the count above does not see.
+    const std::uint32_t length = p.length[j];
+    const std::uint64_t last_data = std::uint64_t(start) + image_offset + length - 1;
+    if (paired && !short_of_blocks && length > 0 && last_data < mgr.m_dev_blocks && map[last_data] == kUnmapped)
+        ReportShortPartition(mgr, short_fmt, j, i);
 }
 
 void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file)

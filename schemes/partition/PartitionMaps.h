@@ -101,6 +101,23 @@ struct PairedRange {
 void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
                const char* file, const PairedRange* pairs = nullptr);
 
+// MapBlocks for one used partition j on one socket, onto a map that is not
+// cleared first (a scheme that maps other partitions its own way).  The
+// walk's k-th block is the entry of image block Start + image_offset + k
+// (a header of whole blocks before the data); entries that would lie at or
+// beyond m_dev_blocks are not kept.
+void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,
+                  const char* short_fmt, const char* file, const PairedRange* pairs = nullptr,
+                  std::uint32_t image_offset = 0);
+
+// Posts `text` to the event log and reports DUT `socket` failed for its bad
+// blocks (DEV_OP_READ, only its bit, address 0, data 1); the host's answer:
+// 0 when no active socket is left.
+std::uint8_t FailSocket(BadBlockMgr& mgr, const char* text, unsigned socket);
+// FailSocket with `short_fmt` filled in with the partition index j (from 0)
+// and the socket number.
+void ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket);
+
 // Host-heap maps of m_dev_blocks entries each, filled with kUnmapped; a null
 // answer raises 553.  Existing maps are kept.
 void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file);
