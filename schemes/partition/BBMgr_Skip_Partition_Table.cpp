@@ -242,11 +242,7 @@ void BBMgr_Skip_Partition_Table::MapBlocks()
             dbgprintf("endBlock = %d, m_dev_blocks = %d, map = %d\n", static_cast<int>(last),
                       static_cast<int>(m_dev_blocks), static_cast<int>(end_map));
             dbgprintf("m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n", static_cast<int>(last + 1));
-            char line[80];
-            std::snprintf(line, sizeof line, "Not enough blocks in partition %d on DUT%d \n", 1,
-                          static_cast<int>(SocketNumChange(s + 1)));
-            m_flashapi_p->EvtLogPost(line);
-            m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << s), 0, 1);
+            partition::ReportShortPartition(*this, "Not enough blocks in partition %d on DUT%d \n", 1, s);
             continue;
         }
         MapPairs(s, region_end, m_dev_blocks, j, true);

@@ -40,6 +40,8 @@ const Entry kEntries[] = {
     {217, "Qualcomm Multiple Partition style",
      "    Qualcomm Multiple Partition style\tID=0xD9  FileName=partition/BBMgr_Skip_MPF_OMAP.cpp\n"},
     {237, "Skip MPF BTSS", "    Skip MPF BTSS                 \tID=0xED  FileName=partition/BBMgr_Skip_MPF_BTSS.cpp\n"},
+    {249, "Multi bad block scheme multi partition style",
+     "    Multi bad block scheme multi partition style\tID=0xF9  FileName=partition/BBMgr_MBBS_MPF_BCH4.cpp\n"},
 };
 
 TEST_F(PartitionTest, RegistryListsEachPartitionSchemeInItsPlace)

@@ -246,14 +246,14 @@ using Bad = std::array<std::vector<std::uint32_t>, 4>;
 
 using Devices = std::map<std::tuple<int, std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>;
 
-// Partition 1: blocks 0 .. 9, 5 of data; partition 2: 20 .. 29, 4 of data.
-// The host hands over the two data pieces (blocks 0 .. 4 and 20 .. 23) in a
+// Partition 1: blocks 0 .. 9, 3 of data; partition 2: 20 .. 29, 2 of data.
+// The host hands over the two data pieces (blocks 0 .. 2 and 20 .. 21) in a
 // window each, streamed one after the other on the Flux-Drive build.
 Devices RunJob(SimBench& bench, const Bad& bad)
 {
-    skip2e2e::ImagePart pieces[2] = {{0, 5}, {20, 4}};
+    skip2e2e::ImagePart pieces[2] = {{0, 3}, {20, 2}};
     e2::Configure(bench, kId, 30);
-    SetBtss(bench.Host(), {{0, 9, 5}, {20, 29, 4}});
+    SetBtss(bench.Host(), {{0, 9, 3}, {20, 29, 2}});
     bench.Host().SetWorkSpaceSize(kWorkSpace);
     for (int s = 0; s < 4; ++s)
         for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
@@ -310,8 +310,8 @@ Devices RunJob(SimBench& bench, const Bad& bad)
 
 TEST(BtssJob, HeaderPagesOnBlockZeroAndPartitionDataOnGoodBlocks)
 {
-    // DUT 2 is short of blocks in partition 2 (10 blocks, 4 of data, 7 bad).
-    const Bad bad = {{{3}, {700}, {20, 21, 22, 23, 24, 25, 26}, {}}};
+    // DUT 2 is short of blocks in partition 2 (10 blocks, 2 of data, 9 bad).
+    const Bad bad = {{{2}, {700}, {20, 21, 22, 23, 24, 25, 26, 27, 28}, {}}};
     SimBench bench;
     skip2e2e::ImagePart image(0, 30);  // the same bytes as the job's pieces
     RunJob(bench, bad);
@@ -326,22 +326,21 @@ TEST(BtssJob, HeaderPagesOnBlockZeroAndPartitionDataOnGoodBlocks)
         }
         return e2::BlockHolds(bench, dut, device, block, 0);
     };
-    // DUT 0: block 3 bad, data 3 and 4 on 4 and 5; partition 2 in place.
-    for (std::uint32_t b : {1u, 2u}) EXPECT_TRUE(holds(0, b, b));
-    EXPECT_TRUE(holds(0, 4, 3));
-    EXPECT_TRUE(holds(0, 5, 4));
-    for (std::uint32_t b : {20u, 21u, 22u, 23u}) EXPECT_TRUE(holds(0, b, b));
-    EXPECT_TRUE(e2::BlockBlank(bench, 0, 6));
-    for (std::uint32_t b : {1u, 2u, 3u, 4u, 20u, 21u, 22u, 23u}) EXPECT_TRUE(holds(3, b, b));
+    // DUT 0: block 2 bad, its data on 3; partition 2 in place.
+    EXPECT_TRUE(holds(0, 1, 1));
+    EXPECT_TRUE(holds(0, 3, 2));
+    for (std::uint32_t b : {20u, 21u}) EXPECT_TRUE(holds(0, b, b));
+    EXPECT_TRUE(e2::BlockBlank(bench, 0, 4));
+    for (std::uint32_t b : {1u, 2u, 20u, 21u}) EXPECT_TRUE(holds(3, b, b));
     // Blocks past the partitions' data and between the partitions stay blank.
     for (int dut : {0, 1, 3})
-        for (std::uint32_t b : {7u, 9u, 10u, 15u, 19u, 24u, 29u, 30u}) EXPECT_TRUE(e2::BlockBlank(bench, dut, b)) << b;
+        for (std::uint32_t b : {5u, 9u, 10u, 15u, 19u, 22u, 29u, 30u}) EXPECT_TRUE(e2::BlockBlank(bench, dut, b)) << b;
     for (std::uint32_t b = 0; b < 30; ++b) EXPECT_TRUE(e2::BlockBlank(bench, 2, b) || b >= 20) << b;
 }
 
 TEST(BtssJob, StreamedPathWritesTheSameDevices)
 {
-    const Bad bad = {{{3}, {700}, {}, {21, 25}}};
+    const Bad bad = {{{2}, {700}, {}, {21, 25}}};
     Devices standard;
     {
         SimBench bench;
