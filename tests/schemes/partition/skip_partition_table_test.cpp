@@ -35,7 +35,7 @@ BBMgr_Skip_Partition_Table& Scheme(SchemeOnHost& s) { return static_cast<BBMgr_S
 // The code from its definition: the message bits (swapped pairs, then bytes
 // 514, 513, 512, each from bit 0), x^104 m(x) mod g(x) with the Part's
 // generator, bit j of byte i the coefficient of x^(8i + j).
-std::vector<std::uint8_t> ReferenceEcc(const std::uint8_t* data)
+std::vector<std::uint8_t> EccMessageBits(const std::uint8_t* data)
 {
     std::vector<std::uint8_t> bits;
     auto push = [&](std::uint8_t byte) {
@@ -46,12 +46,22 @@ std::vector<std::uint8_t> ReferenceEcc(const std::uint8_t* data)
         push(data[i]);
     }
     for (int i = 514; i >= 512; --i) push(data[i]);
-    const std::vector<std::uint8_t> rest =
-        reference::BchRemainder(bits, reference::PolyFromHex("115F914E07B0C138741C5C4FB23"));
+    return bits;
+}
+
+// 104 parity bits, highest power first, as code bytes: bit j of byte i = x^(8i + j).
+std::vector<std::uint8_t> LittleEndianCode(const std::vector<std::uint8_t>& parity_high_first)
+{
     std::vector<std::uint8_t> code(13, 0);
     for (unsigned e = 0; e < 104; ++e)
-        if (rest[103 - e]) code[e / 8] |= static_cast<std::uint8_t>(1u << (e % 8));
+        if (parity_high_first[103 - e]) code[e / 8] |= static_cast<std::uint8_t>(1u << (e % 8));
     return code;
+}
+
+std::vector<std::uint8_t> ReferenceEcc(const std::uint8_t* data)
+{
+    return LittleEndianCode(
+        reference::BchRemainder(EccMessageBits(data), reference::PolyFromHex("115F914E07B0C138741C5C4FB23")));
 }
 
 std::vector<std::uint8_t> Ecc(SchemeOnHost& s, const std::vector<std::uint8_t>& data)
@@ -94,22 +104,11 @@ TEST(SkipPartitionTableCode, MatchesItpp)
     std::mt19937 rng(1830);
     std::vector<std::uint8_t> data(515);
     for (auto& b : data) b = static_cast<std::uint8_t>(rng());
-    std::vector<std::uint8_t> bits;
-    auto push = [&](std::uint8_t byte) {
-        for (int k = 0; k < 8; ++k) bits.push_back((byte >> k) & 1u);
-    };
-    for (int i = 0; i < 512; i += 2) {
-        push(data[i + 1]);
-        push(data[i]);
-    }
-    for (int i = 514; i >= 512; --i) push(data[i]);
+    const std::vector<std::uint8_t> bits = EccMessageBits(data.data());
     const std::vector<std::uint8_t> parity = reference::ItppBch8191Parity(8, bits);
     ASSERT_EQ(parity.size(), 104u);
     EXPECT_TRUE(reference::BchCodewordVanishes(bits, parity, 13, 0x201B, 8));
-    std::vector<std::uint8_t> code(13, 0);
-    for (unsigned e = 0; e < 104; ++e)
-        if (parity[103 - e]) code[e / 8] |= static_cast<std::uint8_t>(1u << (e % 8));
-    EXPECT_EQ(Ecc(s, data), code);
+    EXPECT_EQ(Ecc(s, data), LittleEndianCode(parity));
 }
 #endif
 
