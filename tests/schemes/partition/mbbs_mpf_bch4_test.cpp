@@ -172,6 +172,17 @@ TEST(MbbsBch4Settings, RefusedAtInitialize)
     ExpectRaise([&] { big.Build(kId); }, 553, "BBTable format is wrong.");
 }
 
+TEST(MbbsBch4Settings, AHeapWithoutRoomRaises553)
+{
+    SchemeOnHost s;
+    s.Host().FailMallocAt(1);
+    ExpectRaise([&] { s.Build(kId); }, 553, "Allocation of Block Map Failed.");
+    s.Destroy();
+    SchemeOnHost t;
+    t.Host().FailMallocAt(9);  // after the four maps and the four flag arrays: a table page
+    ExpectRaise([&] { t.Build(kId); }, 553, "Allocation of BB-Table page Failed.");
+}
+
 TEST(MbbsBch4Settings, LastTwoBlocksJoinTheSelectionWithAWarningWhenTheyHoldData)
 {
     {
@@ -261,6 +272,19 @@ TEST_F(MbbsBch4, GroupsInPlaceSkipInTheRestAndTableBlocksFromTheTop)
     EXPECT_EQ(four.data[1], nullptr);
     EXPECT_EQ(four.data[0], s.ImagePage(4, 0));
     EXPECT_EQ(s.scheme->BBMDisturbBlankCheck(), 1);
+}
+
+TEST_F(MbbsBch4, UnusedPartitionsOfGroupOneArePassedOver)
+{
+    // Group 1 runs to partition 2; only partition 0 is in use.
+    SetPartitions(s.Host(), {{0, 6, 9}});
+    for (const char* kind : {" Start", " Length", " Size"})
+        for (int i : {1, 2}) s.Host().RemoveSetting("ALG_MBBS: Partition " + std::to_string(i) + kind);
+    s.Host().SetValue("ALG_MBBS: BBS 0 partition", 2);
+    ASSERT_EQ(Start({{7, 0x1}}), 0);
+    EXPECT_TRUE(s.Host().FailReports().empty());
+    EXPECT_EQ(s.Translate(7), (scheme_test::Phys{U, 7, 7, 7}));
+    EXPECT_EQ(s.Translate(9), (scheme_test::Phys{U, U, U, U}));
 }
 
 TEST_F(MbbsBch4, SocketsShortOfTableBlocks)
