@@ -5,6 +5,7 @@
 
 #include "../skip/SchemeHeap.h"
 #include "LM_Phapi.h"
+#include "codes/FlashBbt.h"
 #include "ose.h"
 
 using namespace partition;
@@ -24,8 +25,7 @@ constexpr std::uint32_t kSectorBytes = 512;
 constexpr std::uint32_t kParityBytes = 8;
 constexpr std::uint32_t kSignatureAt = 56;  // logical spare bytes
 constexpr std::uint32_t kVersionAt = 60;
-const char* const m_sTableMagic[2] = {"Bbt0", "1tbB"};                 // main copy, mirror
-constexpr std::uint8_t m_saBBMark[4] = {0xFC, 0xF3, 0xCF, 0x3F};       // clear block b's entry, by b mod 4
+const char* const m_sTableMagic[2] = {"Bbt0", "1tbB"};  // main copy, mirror
 
 }  // namespace
 
@@ -277,7 +277,7 @@ void BBMgr_MBBS_MPF_BCH4::CreateBBT(unsigned s)
         dbgprintf("BBMgr_MBBS_MPF_BCH4::CreateBB dut %d Update BB-Table\n", static_cast<int>(s));
         const std::uint8_t* bad = m_pBadBlockFlag[s];
         for (std::uint32_t b = 0; b < m_dev_blocks; ++b)
-            if (bad[b]) page[b / 4] &= m_saBBMark[b % 4];
+            if (bad[b]) flashbbt::MarkBad(page, b);
     }
     if (m_bBBTVersionSet) version = static_cast<std::uint8_t>(m_dwBBTVersion);
 }
