@@ -12,7 +12,9 @@
 //
 // A new reader is one more row: its key, scheme, settings, bad blocks, the
 // places (DevicePages / ImagePages), and the blocks whose pages to ask for.
-// Its seeds come from the scheme itself: a job programs the blocks in
+// Page checks (184, 219) are no tables: the engine compares every page of
+// every block at power-up (seconds a run), so their settings harness covers
+// them.  Its seeds come from the scheme itself: a job programs the blocks in
 // `written`, and the devices' pages at the places are the seed (or, for
 // image headers, `seed` gives them).
 #include <algorithm>
@@ -159,19 +161,6 @@ const std::vector<TableReader>& Readers()
         {"mixed156-reverse", 156,
          With(QmpPartitions({{0, 999, 990, 1}, {1000, 1023, 2, 2}}), {{"bad block detection", 2}}), kSomeBad, 0,
          DevicePages({1022, 1023}, 0), {1022, 1023}, {1022, 1023}, nullptr},
-        // Multiple Partition Uboot (184): the page check of page 0 of every
-        // block looks at device bytes 512, 517 and 2048.
-        {"uboot184-marks", 184, With(QmpPartitions({{0, 99, 90, 0xFFFFFFFF}}), {{"bad block detection", 1}}),
-         kSomeBad, 0, Join(DevicePages({0, 1, 1021, 1022, 1023}, 0, 512, 6), DevicePages({0, 1, 1021, 1022, 1023}, 0, 2048, 1)),
-         {0, 1, 1022, 1023}, {1022, 1023}, nullptr},
-        // QMP with Special BB Mark (219): the page check of pages 1 and 2,
-        // main bytes 100 .. 103.
-        {"qmp219-marks", 219,
-         With(QmpPartitions({{0, 99, 90, 0xFFFFFFFF}}),
-              {{"bad block detection", 1}, {"BBM location Page within Block", 1}, {"BBM location Pages", 2},
-               {"BBM location in Main Area", 100}, {"BBM bytes in Main Area", 4}}),
-         kSomeBad, 0, Join(DevicePages({0, 1, 2, 3}, 1, 100, 4), DevicePages({0, 1, 2, 3}, 2, 100, 4)), {0, 1},
-         {0, 1}, nullptr},
         // Skip with DPS (84): the records on page 0 of the last four image
         // blocks (1000 .. 1003 of the 1004 the scheme programs), patched per socket.
         {"dps84-records", 84, {}, kSomeBad, 0, ImagePages({1000, 1001, 1002, 1003}, 0), {1000, 1001, 1002, 1003},
@@ -237,9 +226,9 @@ void fuzz::RunSchemeTablesInput(const std::uint8_t* data, std::size_t size)
 #ifndef NAND_FUZZ_NO_ENTRY
 namespace {
 
-// A row's seed: its places as a job of the scheme leaves them (the blocks
-// of `written` programmed, one window each, map 1 selecting only them), or
-// the row's own header bytes.
+// A row's seed: its places as a first job of the scheme leaves them (the
+// blocks of `written` programmed, one window each, map 1 selecting only
+// them), or the row's own header bytes.
 std::vector<std::uint8_t> SeedOf(const TableReader& r)
 {
     const std::string key = r.key;
@@ -253,6 +242,8 @@ std::vector<std::uint8_t> SeedOf(const TableReader& r)
     fuzz::Bench bench(sim::FpgaBuild::Standard);
     SetUp(bench, r);
     sim::SimHost& host = bench.Host();
+    // The first job on blank parts: the factory marks, whatever the row reads.
+    host.SetValue("bad block detection", 0);
     for (std::uint32_t b = 0; b < nandjob::kDeviceBlocks; ++b)
         host.SetMap(1, b, std::find(r.written.begin(), r.written.end(), b) != r.written.end());
     if (bench.InitializeAndPowerUp())
