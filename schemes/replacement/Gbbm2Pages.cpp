@@ -59,6 +59,7 @@ int Gbbm2Pages::CalculateGbbm2Replacements(BadBlockMgr& mgr, const replacement::
 int Gbbm2Pages::BuildPages(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, const PageForm& form,
                            const char* file)
 {
+    RequireSpareLayout(mgr, form.page_size, file);
     int none_left = 0;
     for (std::uint32_t i = 0; i < 4; ++i) {
         std::memset(m_pUnlockedMapBuf[i], 0xFF, m_dwPageBytes);

@@ -203,6 +203,11 @@ void RefusePageSize(BadBlockMgr& mgr, std::uint32_t page_size, const char* file)
     RefuseForm(mgr, page_size, file);
 }
 
+void RequireSpareLayout(BadBlockMgr& mgr, std::uint32_t page_size, const char* file)
+{
+    if (page_size != 512 && page_size != 1024 && page_size != 2048) RefusePageSize(mgr, page_size, file);
+}
+
 void Compose(std::uint8_t* page, const Piece (&pieces)[4], unsigned keep)
 {
     for (std::uint32_t k = 0; k < 4; ++k) {

@@ -121,6 +121,11 @@ void FinishPage(BadBlockMgr& mgr, const PageForm& form, std::uint8_t kind, std::
 // "Not defined spare area.").
 [[noreturn]] void RefusePageSize(BadBlockMgr& mgr, std::uint32_t page_size, const char* file);
 
+// Before any page is built: a page size without a spare layout (other than
+// 512, 1024 and 2048 words) raises as RefusePageSize, so that no page of the
+// wrong size is written.
+void RequireSpareLayout(BadBlockMgr& mgr, std::uint32_t page_size, const char* file);
+
 // One sector of a composed page and its chunk.
 struct Piece {
     const std::uint8_t* sector = nullptr;  // 512 bytes; null: 0xFF
