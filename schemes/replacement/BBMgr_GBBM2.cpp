@@ -71,7 +71,7 @@ void BBMgr_GBBM2::Initialize()
     replacement::ReadListRoom(*this, *this, kSpecialBlocks, kFile);
     BadBlockMgr::Initialize();
 
-    m_form = gbbm::FormOf(*this, gbbm::WideSmallSpare::kBlank, gbbm::kLockedMap);
+    m_form = gbbm::FormOf(*this, m_bus_width, gbbm::WideSmallSpare::kBlank, gbbm::kLockedMap);
     gbbm::CheckPageForm(*this, m_form, false, kFile);
     AllocatePages(*this, kFile);
 

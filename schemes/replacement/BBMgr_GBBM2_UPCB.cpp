@@ -98,7 +98,7 @@ void BBMgr_GBBM2_UPCB::Initialize()
     replacement::ReadListRoom(*this, *this, kSpecialBlocks, kFile);
     BadBlockMgr::Initialize();
 
-    m_form = gbbm::FormOf(*this, gbbm::WideSmallSpare::kSmallLayout, gbbm::kLockedMap);
+    m_form = gbbm::FormOf(*this, m_dev_width, gbbm::WideSmallSpare::kSmallLayout, gbbm::kLockedMap);
     gbbm::CheckPageForm(*this, m_form, true, kFile);
     AllocatePages(*this, kFile);
     if (!m_pFetchBuf) m_pFetchBuf = new (std::nothrow) std::uint8_t[m_page_sz_bytes];

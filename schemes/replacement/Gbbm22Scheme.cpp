@@ -111,7 +111,7 @@ void Gbbm22Scheme::Initialize()
     replacement::ReadListRoom(*this, *this, kSpecialBlocks, file);
     BadBlockMgr::Initialize();
 
-    m_form = FormOf(*this, WideSmallSpare::kPattern, kEpiaInfo);
+    m_form = FormOf(*this, m_bus_width, WideSmallSpare::kPattern, kEpiaInfo);
     CheckPageForm(*this, m_form, true, file);
     m_dwPageBytes = m_form.page_bytes;
     m_map_sectors = m_page_size == 512 ? 1 : 4;
@@ -253,9 +253,9 @@ void Gbbm22Scheme::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MOD
             if (std::uint8_t* composed = ComposedPage(k, page, i)) data[i] = composed;
             continue;
         }
-        const int kind = SmallPageKind(k, page, m_dev_word_size == 2);
+        const int kind = SmallPageKind(k, page, m_bus_width == 16);
         if (kind < 0) continue;
-        if (m_dev_word_size == 1) {
+        if (m_bus_width == 8) {
             data[i] = m_kind[kind][i];
         } else {
             DoubleFirstSector(m_pPageBuf[i], m_kind[kind][i], m_dwPageBytes);

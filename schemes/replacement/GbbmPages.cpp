@@ -82,11 +82,13 @@ void WriteLargeSpare(BadBlockMgr& mgr, const PageForm& form, std::uint8_t kind, 
 
 }  // namespace
 
-PageForm FormOf(const BadBlockMgr& mgr, WideSmallSpare wide_small, std::uint8_t last_kind, SlotCode slot_code)
+PageForm FormOf(const BadBlockMgr& mgr, std::uint32_t bus_width, WideSmallSpare wide_small, std::uint8_t last_kind,
+                SlotCode slot_code)
 {
     PageForm form;
     form.page_size = mgr.m_page_size;
     form.word_size = mgr.m_dev_word_size;
+    form.bus_width = bus_width;
     form.spare_bytes = mgr.m_spare_sz_bytes;
     form.page_bytes = (mgr.m_page_size + mgr.m_spare_size) * mgr.m_dev_word_size;
     form.pages_per_blk = mgr.m_pages_per_blk;
@@ -104,7 +106,7 @@ void CheckPageForm(BadBlockMgr& mgr, const PageForm& form, bool composes_2048, c
         RefuseForm(mgr, form.page_size, file);
     std::uint32_t spare_needed = 0;
     if (form.page_size == 512) {
-        if (form.word_size == 1 || form.wide_small == WideSmallSpare::kSmallLayout)
+        if (form.bus_width == 8 || form.wide_small == WideSmallSpare::kSmallLayout)
             spare_needed = kSmallLayoutBytes;
         else if (form.wide_small == WideSmallSpare::kPattern)
             spare_needed = kPatternBytes;
@@ -179,7 +181,7 @@ void FinishPage(BadBlockMgr& mgr, const PageForm& form, std::uint8_t kind, std::
 {
     switch (form.page_size) {
     case 512:
-        if (form.word_size == 1 || form.wide_small == WideSmallSpare::kSmallLayout)
+        if (form.bus_width == 8 || form.wide_small == WideSmallSpare::kSmallLayout)
             WriteSmallLayout(form, kind, page);
         else if (form.wide_small == WideSmallSpare::kPattern)
             WritePattern16(form, page);

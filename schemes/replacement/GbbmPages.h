@@ -73,6 +73,7 @@ using SlotCode = void (*)(const std::uint8_t* sector, std::uint32_t word_size, s
 struct PageForm {
     std::uint32_t page_size = 0;      // m_page_size, main words
     std::uint32_t word_size = 1;      // m_dev_word_size
+    std::uint32_t bus_width = 8;      // the scheme's bus width: 8 or 16
     std::uint32_t spare_bytes = 0;    // m_spare_sz_bytes
     std::uint32_t page_bytes = 0;     // m_dwPageBytes
     std::uint32_t pages_per_blk = 0;
@@ -84,8 +85,9 @@ struct PageForm {
     std::uint32_t SpareOffset() const { return page_size * word_size; }
 };
 
-// The form of `mgr`'s pages; rba_start is filled in once it is read.
-PageForm FormOf(const BadBlockMgr& mgr, WideSmallSpare wide_small, std::uint8_t last_kind,
+// The form of `mgr`'s pages on a bus of `bus_width` bits; rba_start is
+// filled in once it is read.
+PageForm FormOf(const BadBlockMgr& mgr, std::uint32_t bus_width, WideSmallSpare wide_small, std::uint8_t last_kind,
                 SlotCode slot_code = nullptr);
 
 // Refuses at Initialize a page the special pages cannot be laid out on

@@ -368,6 +368,28 @@ TEST(GbbmPages, EpiaTextsAbsentShortAndTooLong)
     }
 }
 
+// Pages without a spare layout pass Initialize and stop the power-up, before
+// any special page (a map or partition sector longer than the page) is written.
+TEST(GbbmPages, PageSizesWithoutALayoutStopThePowerUp)
+{
+    struct Size {
+        std::uint32_t page, spare;
+        const char* message;
+    };
+    for (const Size z : {Size{256, 8, "Under development."}, Size{4096, 128, "Not defined spare area."}})
+        for (std::uint32_t id : {kGbbm2, kGbbm2Upcb, kGbbm22Amax}) {
+            SCOPED_TRACE(std::to_string(id) + " " + std::to_string(z.page));
+            Form f;
+            f.page_size = z.page;
+            f.spare_size = z.spare;
+            Pages p(id, f);
+            p.s.Build(id);
+            ose::ConsoleClear();
+            ExpectRaise([&] { p.s.PowerUp({}); }, 552, z.message);
+            if (z.page == 4096) EXPECT_NE(ose::ConsoleText().find("m_page_size = 4096\n"), std::string::npos);
+        }
+}
+
 // ---- the maps' room ----
 
 struct RoomCase {
