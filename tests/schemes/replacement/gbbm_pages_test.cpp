@@ -453,6 +453,8 @@ INSTANTIATE_TEST_SUITE_P(Schemes, MapRoom,
 
 // ---- GBBM2_UPCB: the locked PCB's image page from the last device block ----
 
+constexpr std::size_t kLastBlockStart = 1023 * 64 * std::size_t{2112};
+
 class UpcbLocation : public ::testing::Test {
 protected:
     // Location `location`; the host's image holds `host_bytes` bytes of a
@@ -461,8 +463,9 @@ protected:
     {
         SetGbbm2(s.Host(), Areas(), location);
         s.Host().SetSocketsInJob(0xF);
-        Bytes image(host_bytes);
-        for (std::size_t k = 0; k < host_bytes; ++k) image[k] = HostByte(k);
+        // Zeros but for the last device block's page 0, the one page asked for.
+        Bytes image(host_bytes, 0x00);
+        for (std::size_t k = kLastBlockStart; k < host_bytes; ++k) image[k] = HostByte(k);
         s.Host().SetImage(std::move(image));
         s.Build(kGbbm2Upcb);
         ASSERT_EQ(s.PowerUp({}), 0);
