@@ -57,44 +57,27 @@ public:
     virtual int PCBBufferGenerate()
     {
         if (CalculateReplacementBlks()) return 1;
-        return BuildPages(*this, *this, m_form, kFile);
+        return BuildPages(*this, *this, kFile);
     }
     virtual int CalculateReplacementBlks() { return CalculateGbbm2Replacements(*this, *this, kFile); }
 
 private:
     std::uint8_t m_bus_width;  // 8 or 16
-    gbbm::PageForm m_form;
 };
 
 void BBMgr_GBBM2::Initialize()
 {
-    replacement::ReadListRoom(*this, *this, kSpecialBlocks, kFile);
-    BadBlockMgr::Initialize();
-
-    m_form = gbbm::FormOf(*this, m_bus_width, gbbm::WideSmallSpare::kBlank, gbbm::kLockedMap);
-    gbbm::CheckPageForm(*this, m_form, false, kFile);
-    AllocatePages(*this, kFile);
-
-    replacement::ReadAreas(*this, *this, kFile);
-    m_form.rba_start = m_usRBAStartNo;
-    std::uint32_t os = 0;
-    SFValueGetPrivate("OS: Start block", &os, __LINE__, kFile);
-    SFValueGetPrivate("OS: Number of blocks", &os, __LINE__, kFile);
-    replacement::PostUnlockedStart(*this, *this);
+    InitializeAreasAndPages(*this, *this, m_bus_width, gbbm::WideSmallSpare::kBlank, false, kFile);
     replacement::CheckAreas(*this, *this, kFile);
-    replacement::SelectSpecialBlocks(*this, NumBlocksReadGet(), NumBlocksReadGet(), kSpecialBlocks);
+    replacement::SelectSpecialBlocks(*this, m_dwUserBlkAmount, m_dwUserBlkAmount, kSpecialBlocks);
 }
 
 void BBMgr_GBBM2::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                               ImagePageInfo& window)
 {
-    if (block > NumBlocksProgGet() || page > m_pages_per_blk) Raise(40, __LINE__, kFile, nullptr);
-    if (block < m_dwUserBlkAmount) {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        return;
-    }
-    const std::uint32_t k = block - m_dwUserBlkAmount;
-    if (k >= kSpecialBlocks) Raise(40, __LINE__, kFile, nullptr);
+    const int special = replacement::SpecialBlockOfPage(*this, *this, kSpecialBlocks, block, page, mode, data, window, kFile);
+    if (special < 0) return;
+    const std::uint32_t k = static_cast<std::uint32_t>(special);
 
     switch (m_page_size) {
     case 512:
@@ -120,9 +103,9 @@ void BBMgr_GBBM2::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE
     }
     for (std::uint32_t i = 0; i < 4; ++i) {
         if (page == 0)
-            ComposePcbPage(m_form, i, k == 0 ? m_pULockPCBBuf : m_pLockPCBBuf, image);
+            ComposePcbPage(i, k == 0 ? m_pULockPCBBuf : m_pLockPCBBuf, image);
         else
-            ComposeMapPage(m_form, i, k == 0 ? m_pUnlockedMapBuf : m_pLockedMapBuf);
+            ComposeMapPage(i, k == 0 ? m_pUnlockedMapBuf : m_pLockedMapBuf);
         data[i] = m_pPageBuf[i];
     }
     mode = DATA_MODE_PER_SKT;

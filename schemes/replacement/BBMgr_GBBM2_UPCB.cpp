@@ -72,7 +72,7 @@ public:
     virtual int PCBBufferGenerate()
     {
         if (CalculateReplacementBlks()) return 1;
-        return BuildPages(*this, *this, m_form, kFile);
+        return BuildPages(*this, *this, kFile);
     }
     virtual int CalculateReplacementBlks() { return CalculateGbbm2Replacements(*this, *this, kFile); }
     // Image page (block, page) whatever the logical layout: from the window
@@ -89,27 +89,14 @@ private:
     void NameFirstUnlockedPcb(std::uint32_t i);
 
     std::uint32_t m_LPCB_Location = 0;
-    gbbm::PageForm m_form;
     std::uint8_t* m_pFetchBuf = nullptr;  // one image page from the host, m_page_sz_bytes
 };
 
 void BBMgr_GBBM2_UPCB::Initialize()
 {
-    replacement::ReadListRoom(*this, *this, kSpecialBlocks, kFile);
-    BadBlockMgr::Initialize();
-
-    m_form = gbbm::FormOf(*this, m_dev_width, gbbm::WideSmallSpare::kSmallLayout, gbbm::kLockedMap);
-    gbbm::CheckPageForm(*this, m_form, true, kFile);
-    AllocatePages(*this, kFile);
+    InitializeAreasAndPages(*this, *this, m_dev_width, gbbm::WideSmallSpare::kSmallLayout, true, kFile);
     if (!m_pFetchBuf) m_pFetchBuf = new (std::nothrow) std::uint8_t[m_page_sz_bytes];
     if (!m_pFetchBuf) Raise(553, __LINE__, kFile, "Not Enough Available memory.");
-
-    replacement::ReadAreas(*this, *this, kFile);
-    m_form.rba_start = m_usRBAStartNo;
-    std::uint32_t os = 0;
-    SFValueGetPrivate("OS: Start block", &os, __LINE__, kFile);
-    SFValueGetPrivate("OS: Number of blocks", &os, __LINE__, kFile);
-    replacement::PostUnlockedStart(*this, *this);
     SFValueGetPrivate("LPCB location in image file", &m_LPCB_Location, __LINE__, kFile);
     if (m_LPCB_Location > 2) {
         char text[64];
@@ -182,13 +169,9 @@ void BBMgr_GBBM2_UPCB::NameFirstUnlockedPcb(std::uint32_t i)
 void BBMgr_GBBM2_UPCB::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                                    ImagePageInfo& window)
 {
-    if (block > NumBlocksProgGet() || page > m_pages_per_blk) Raise(40, __LINE__, kFile, nullptr);
-    if (block < m_dwUserBlkAmount) {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        return;
-    }
-    const std::uint32_t k = block - m_dwUserBlkAmount;
-    if (k >= kSpecialBlocks) Raise(40, __LINE__, kFile, nullptr);
+    const int special = replacement::SpecialBlockOfPage(*this, *this, kSpecialBlocks, block, page, mode, data, window, kFile);
+    if (special < 0) return;
+    const std::uint32_t k = static_cast<std::uint32_t>(special);
 
     switch (m_page_size) {
     case 512:
@@ -217,9 +200,9 @@ void BBMgr_GBBM2_UPCB::PageDataGet(std::uint32_t block, std::uint32_t page, DATA
     }
     for (std::uint32_t i = 0; i < 4; ++i) {
         if (page == 0)
-            ComposePcbPage(m_form, i, k < 2 ? m_pULockPCBBuf : m_pLockPCBBuf, image);
+            ComposePcbPage(i, k < 2 ? m_pULockPCBBuf : m_pLockPCBBuf, image);
         else
-            ComposeMapPage(m_form, i, k < 2 ? m_pUnlockedMapBuf : m_pLockedMapBuf);
+            ComposeMapPage(i, k < 2 ? m_pUnlockedMapBuf : m_pLockedMapBuf);
         if (k == 1 && page == 0) NameFirstUnlockedPcb(i);
         data[i] = m_pPageBuf[i];
     }

@@ -234,14 +234,12 @@ void Gbbm22Scheme::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MOD
                                ImagePageInfo& window)
 {
     const char* file = m_variant.file;
-    if (block > NumBlocksProgGet() || page > m_pages_per_blk) Raise(40, __LINE__, file, nullptr);
+    // Block 0 page 0 is always in range: rebuilding before the range check
+    // is rebuilding after it.
     if (m_variant.rebuild_at_start && block == 0 && page == 0) PCBBufferGenerate();
-    if (block < m_dwUserBlkAmount) {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        return;
-    }
-    const std::uint32_t k = block - m_dwUserBlkAmount;
-    if (k >= kSpecialBlocks) Raise(40, __LINE__, file, nullptr);
+    const int special = replacement::SpecialBlockOfPage(*this, *this, kSpecialBlocks, block, page, mode, data, window, file);
+    if (special < 0) return;
+    const std::uint32_t k = static_cast<std::uint32_t>(special);
     RequireSpareLayout(*this, m_page_size, file);
 
     // Blank pages too go out per socket, so that the streamed path takes them.

@@ -36,6 +36,24 @@ Gbbm2Pages::~Gbbm2Pages()
     GiveBack(m_pBlankBuf);
 }
 
+void Gbbm2Pages::InitializeAreasAndPages(BadBlockMgr& mgr, replacement::ReservedAreas& areas, std::uint32_t bus_width,
+                                         WideSmallSpare wide_small, bool composes_2048, const char* file)
+{
+    replacement::ReadListRoom(mgr, areas, kSpecialBlocks, file);
+    mgr.BadBlockMgr::Initialize();
+
+    m_form = FormOf(mgr, bus_width, wide_small, kLockedMap);
+    CheckPageForm(mgr, m_form, composes_2048, file);
+    AllocatePages(mgr, file);
+
+    replacement::ReadAreas(mgr, areas, file);
+    m_form.rba_start = areas.m_usRBAStartNo;
+    std::uint32_t os = 0;
+    mgr.SFValueGetPrivate("OS: Start block", &os, __LINE__, file);
+    mgr.SFValueGetPrivate("OS: Number of blocks", &os, __LINE__, file);
+    replacement::PostUnlockedStart(mgr, areas);
+}
+
 void Gbbm2Pages::AllocatePages(BadBlockMgr& mgr, const char* file)
 {
     m_dwPageBytes = (mgr.m_page_size + mgr.m_spare_size) * mgr.m_dev_word_size;
@@ -56,9 +74,9 @@ int Gbbm2Pages::CalculateGbbm2Replacements(BadBlockMgr& mgr, const replacement::
     return replacement::CalculateReplacements(mgr, rule, from_end, from_rba, file);
 }
 
-int Gbbm2Pages::BuildPages(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, const PageForm& form,
-                           const char* file)
+int Gbbm2Pages::BuildPages(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, const char* file)
 {
+    const PageForm& form = m_form;
     RequireSpareLayout(mgr, form.page_size, file);
     int none_left = 0;
     for (std::uint32_t i = 0; i < 4; ++i) {
@@ -80,9 +98,9 @@ int Gbbm2Pages::BuildPages(BadBlockMgr& mgr, const replacement::ReservedAreas& a
     return none_left;
 }
 
-void Gbbm2Pages::ComposePcbPage(const PageForm& form, std::uint32_t i, std::uint8_t* const pcb[4],
-                                const std::uint8_t* image)
+void Gbbm2Pages::ComposePcbPage(std::uint32_t i, std::uint8_t* const pcb[4], const std::uint8_t* image)
 {
+    const PageForm& form = m_form;
     std::uint8_t* page = m_pPageBuf[i];
     if (image) std::memcpy(page, image, m_dwPageBytes);
     const Piece own = {SectorOf(pcb[i], 0), ChunkOf(form, pcb[i])};
@@ -90,8 +108,9 @@ void Gbbm2Pages::ComposePcbPage(const PageForm& form, std::uint32_t i, std::uint
     Compose(page, pieces, image ? 0xCu : 0u);
 }
 
-void Gbbm2Pages::ComposeMapPage(const PageForm& form, std::uint32_t i, std::uint8_t* const map[4])
+void Gbbm2Pages::ComposeMapPage(std::uint32_t i, std::uint8_t* const map[4])
 {
+    const PageForm& form = m_form;
     const std::uint8_t* chunk = ChunkOf(form, map[i]);
     const Piece sector = {SectorOf(map[i], 0), chunk};
     const Piece empty = {nullptr, chunk, map[i]};

@@ -29,6 +29,13 @@ protected:
     Gbbm2Pages() = default;
     ~Gbbm2Pages();
 
+    // Initialize up to the area checks: the lists sized for what the special
+    // blocks leave of the RBA, BadBlockMgr::Initialize, the page form
+    // (m_form; composes_2048: 2 KiB pages on an 8-bit bus are composed too)
+    // and the buffers, the area settings, the "OS" keys (presence only), and
+    // the unlocked start's event-log line.
+    void InitializeAreasAndPages(BadBlockMgr& mgr, replacement::ReservedAreas& areas, std::uint32_t bus_width,
+                                 WideSmallSpare wide_small, bool composes_2048, const char* file);
     // m_dwPageBytes and the page buffers, 0xFF; 553 "Not Enough Available
     // memory." when the heap has none (buffers of a second Initialize are kept).
     void AllocatePages(BadBlockMgr& mgr, const char* file);
@@ -36,7 +43,7 @@ protected:
     int CalculateGbbm2Replacements(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, const char* file);
     // The four pages of every socket that the map-size check leaves.
     // Nonzero when a failure report left no active socket.
-    int BuildPages(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, const PageForm& form, const char* file);
+    int BuildPages(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, const char* file);
     // The 512-word page of special block k (0..2): pages 0-1 the PCB page,
     // 2-3 blank (k = 2: the image page), 4 on the map; k = 1 blank throughout.
     void SmallPageData(BadBlockMgr& mgr, std::uint32_t block, std::uint32_t k, std::uint32_t page,
@@ -44,10 +51,10 @@ protected:
     // Page 0 of a PCB block on a 2 KiB page, for socket i in m_pPageBuf[i]:
     // the PCB sector twice with its chunk, then sectors and chunks 2 and 3 of
     // `image` (copied whole first) or 0xFF.
-    void ComposePcbPage(const PageForm& form, std::uint32_t i, std::uint8_t* const pcb[4], const std::uint8_t* image);
+    void ComposePcbPage(std::uint32_t i, std::uint8_t* const pcb[4], const std::uint8_t* image);
     // Page 1 of a PCB block: the map sector twice, two empty map sectors (0xFF
     // behind the map's header), the map's chunk four times.
-    void ComposeMapPage(const PageForm& form, std::uint32_t i, std::uint8_t* const map[4]);
+    void ComposeMapPage(std::uint32_t i, std::uint8_t* const map[4]);
     // All four sockets on one buffer, per socket.
     static void HandOut(std::uint8_t* page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4]);
     // The special blocks in logical order, for replacement::TranslateBlock.
@@ -63,6 +70,7 @@ protected:
     std::uint8_t* m_pLockedMapBuf[4] = {};    // kind 4, LBMP
     std::uint8_t* m_pBlankBuf = nullptr;      // one page of 0xFF for every socket
     std::uint8_t* m_pPageBuf[4] = {};         // a composed 2 KiB page per socket
+    PageForm m_form;                          // how the pages are laid out
 
 private:
     std::uint32_t* const m_special[kSpecialBlocks] = {m_first_UPCB_blk, m_second_UPCB_blk, m_first_LPCB_blk};

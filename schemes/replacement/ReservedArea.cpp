@@ -194,6 +194,20 @@ void TranslateBlock(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t*
     for (std::uint32_t i = 0; i < 4; ++i) phys[i] = special[k][i];
 }
 
+int SpecialBlockOfPage(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t count, std::uint32_t block,
+                       std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4],
+                       ImagePageInfo& window, const char* file)
+{
+    const std::uint64_t user = areas.m_dwUserBlkAmount;
+    if (block > user + count || page > mgr.m_pages_per_blk) Refuse(mgr, 40, __LINE__, file, nullptr);
+    if (block < user) {
+        mgr.BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        return -1;
+    }
+    if (block - user >= count) Refuse(mgr, 40, __LINE__, file, nullptr);
+    return static_cast<int>(block - user);
+}
+
 bool FailSocket(BadBlockMgr& mgr, std::uint32_t dut, const char* text)
 {
     mgr.m_flashapi_p->EvtLogPost(text);

@@ -123,6 +123,15 @@ void TranslateUserBlock(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint3
 void TranslateBlock(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t* const special[], std::uint32_t count,
                     std::uint32_t logical, std::uint32_t phys[4], const char* file);
 
+// The start of PageDataGet for a scheme whose `count` special blocks follow
+// the ordinary ones: 40 (no message) for a block beyond them (or the block
+// right after) or a page beyond the block; an ordinary block gets its image
+// page (BadBlockMgr::PageDataGet) and the answer -1; otherwise the answer is
+// the special block's number k.
+int SpecialBlockOfPage(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t count, std::uint32_t block,
+                       std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4],
+                       ImagePageInfo& window, const char* file);
+
 // Posts `text` and reports DUT `dut` failed (DEV_OP_READ, its mask, address
 // 0, data 1); true when the host answered that no active socket is left.
 bool FailSocket(BadBlockMgr& mgr, std::uint32_t dut, const char* text);

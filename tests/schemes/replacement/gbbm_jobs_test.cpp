@@ -68,6 +68,17 @@ const Socket kUpcbSockets[3] = {
     {1000, 1001, 1021, {}, {{7, 1020}}, {{7, 1020}}},
 };
 
+// Logical blocks 5..7 and 200 on DUTs 0..2, each on its place.
+void ExpectOrdinaryBlocks(SimBench& bench, skip2e2e::ImagePart& low, skip2e2e::ImagePart& mid)
+{
+    for (int dut = 0; dut < 3; ++dut) {
+        const Socket& s = kUpcbSockets[dut];
+        auto place = [&](std::uint32_t l) { return s.moved.count(l) ? s.moved.at(l) : l; };
+        for (std::uint32_t l : {5u, 6u, 7u}) EXPECT_TRUE(Holds(bench, dut, place(l), low, l));
+        EXPECT_TRUE(Holds(bench, dut, place(200), mid, 200));
+    }
+}
+
 void PlantAll(SimBench& bench, const Bad& bad)
 {
     for (int s = 0; s < 4; ++s)
@@ -90,13 +101,10 @@ TEST(GbbmJob, UpcbWritesEachSocketsSpecialBlocksAndReplacesItsBadBlocks)
     skip2e2e::ProgramAndVerify(nand, {&low, &mid, &special});
     EXPECT_EQ(bench.Host().FailReports().size(), 1u);
 
+    ExpectOrdinaryBlocks(bench, low, mid);
     for (int dut = 0; dut < 3; ++dut) {
         SCOPED_TRACE("DUT " + std::to_string(dut));
         const Socket& s = kUpcbSockets[dut];
-        auto place = [&](std::uint32_t l) { return s.moved.count(l) ? s.moved.at(l) : l; };
-        for (std::uint32_t l : {5u, 6u, 7u}) EXPECT_TRUE(Holds(bench, dut, place(l), low, l));
-        EXPECT_TRUE(Holds(bench, dut, place(200), mid, 200));
-
         EXPECT_EQ(bench.Page(dut, s.upcb1, 0), UpcbPcbPage("ULOCKPCH", s.upcb2, special.Page(1000, 0)));
         EXPECT_EQ(bench.Page(dut, s.upcb2, 0), UpcbPcbPage("ULOCKPCH", s.upcb1, special.Page(1001, 0)));
         EXPECT_EQ(bench.Page(dut, s.lpcb, 0), UpcbPcbPage("LOCKPCHD", s.lpcb, special.Page(1002, 0)));
@@ -206,12 +214,9 @@ TEST(GbbmJob, Gbbm2StopsAtItsFirstSpecialPageAndReadsTheOrdinaryBlocks)
     EXPECT_EQ(e.message, "Under development.");
     EXPECT_EQ(e.file, "BBMgr_GBBM2");
 
+    ExpectOrdinaryBlocks(bench, low, mid);
     for (int dut = 0; dut < 3; ++dut) {
-        SCOPED_TRACE("DUT " + std::to_string(dut));
         const Socket& s = kUpcbSockets[dut];
-        auto place = [&](std::uint32_t l) { return s.moved.count(l) ? s.moved.at(l) : l; };
-        for (std::uint32_t l : {5u, 6u, 7u}) EXPECT_TRUE(Holds(bench, dut, place(l), low, l));
-        EXPECT_TRUE(Holds(bench, dut, place(200), mid, 200));
         for (std::uint32_t b : {s.upcb1, s.upcb2, s.lpcb}) EXPECT_TRUE(BlankFrom(bench, dut, b, 0));
     }
 

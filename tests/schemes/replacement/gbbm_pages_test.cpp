@@ -20,6 +20,27 @@ struct Form {
     std::uint32_t page_size = 2048, spare_size = 64, width = 8, pages = 64;
 };
 
+// 512 + 16 bytes, 32 pages a block (on 16 bits: 512 + 16 words).
+Form SmallForm(std::uint32_t width = 8)
+{
+    Form f;
+    f.page_size = 512;
+    f.spare_size = 16;
+    f.width = width;
+    f.pages = 32;
+    return f;
+}
+
+// 1024 + 32 words on a 16-bit bus: 2 KiB pages.
+Form WordForm()
+{
+    Form f;
+    f.page_size = 1024;
+    f.spare_size = 32;
+    f.width = 16;
+    return f;
+}
+
 class Pages {
 public:
     Pages(std::uint32_t id, const Form& f = Form(), bool image_words_low_first = false,
@@ -90,11 +111,7 @@ Bytes SmallSpare(const Bytes& main, int address = -1)
 
 TEST(GbbmPages, SmallPagesCarryThePageAddressesOfTheRbaStartAndTheDeviceEnd)
 {
-    Form f;
-    f.page_size = 512;
-    f.spare_size = 16;
-    f.pages = 32;
-    Pages p(kGbbm2, f);
+    Pages p(kGbbm2, SmallForm());
     p.Start({{300, 1}});
     const Bytes upcb = PcbSector("ULOCKPCH", 1001), lpcb = PcbSector("LOCKPCHD", 1023);
     const Bytes ubmp = MapSector({{300, 1002}}, 1000), lbmp = MapSector({}, 1000);
@@ -116,14 +133,9 @@ TEST(GbbmPages, SmallPagesCarryThePageAddressesOfTheRbaStartAndTheDeviceEnd)
 
 TEST(GbbmPages, SixteenBitSmallPagesOfGbbm2HaveABlankSpareAndUpcbTheSmallLayout)
 {
-    Form f;
-    f.page_size = 512;
-    f.spare_size = 16;
-    f.width = 16;
-    f.pages = 32;
     for (std::uint32_t id : {kGbbm2, kGbbm2Upcb}) {
         SCOPED_TRACE(id);
-        Pages p(id, f, true);
+        Pages p(id, SmallForm(16), true);
         p.Start();
         const Bytes upcb = PcbSector("ULOCKPCH", 1001);
         const Bytes main = Concat({upcb, Blank(512)});
@@ -137,10 +149,7 @@ TEST(GbbmPages, SixteenBitSmallPagesOfGbbm2HaveABlankSpareAndUpcbTheSmallLayout)
 // byte-swapped in 16-bit units.
 TEST(GbbmPages, WordPagesOfGbbm2AreComposedAndSwappedUnderOptionEight)
 {
-    Form f;
-    f.page_size = 1024;
-    f.spare_size = 32;
-    f.width = 16;
+    const Form f = WordForm();
     for (bool low_first : {false, true}) {
         SCOPED_TRACE(low_first ? "option 8 set" : "option 8 clear");
         Pages p(kGbbm2, f, low_first);
@@ -181,10 +190,7 @@ TEST(GbbmPages, ByteWideTwoKibPagesOfGbbm2AreNotBuiltYet)
 
 TEST(GbbmPages, UpcbPartnersNameEachOtherLowByteFirstOrSwapped)
 {
-    Form f;
-    f.page_size = 1024;
-    f.spare_size = 32;
-    f.width = 16;
+    const Form f = WordForm();
     for (bool low_first : {false, true}) {
         SCOPED_TRACE(low_first ? "option 8 set" : "option 8 clear");
         Pages p(kGbbm2Upcb, f, low_first);
@@ -277,10 +283,7 @@ TEST(GbbmPages, V22ByteWidePagesOfEachSpecialBlock)
 
 TEST(GbbmPages, V22WordPagesOfOneKiBWordsAreComposedAndSwapped)
 {
-    Form f;
-    f.page_size = 1024;
-    f.spare_size = 32;
-    f.width = 16;
+    const Form f = WordForm();
     for (bool low_first : {false, true}) {
         SCOPED_TRACE(low_first ? "option 8 set" : "option 8 clear");
         Pages p(kGbbm22Amax, f, low_first, {{7, 8, 9, 10}});
@@ -307,12 +310,8 @@ TEST(GbbmPages, V22WordPagesOfOneKiBWordsAreComposedAndSwapped)
 
 TEST(GbbmPages, V22SmallPagesWholeOrWithTheirFirstSectorTwice)
 {
-    Form small;
-    small.page_size = 512;
-    small.spare_size = 16;
-    small.pages = 32;
     {
-        Pages p(kGbbm22Smd, small, false, {{1, 2, 3, 4}});
+        Pages p(kGbbm22Smd, SmallForm(), false, {{1, 2, 3, 4}});
         p.Start();
         const Bytes upcb = PcbSector("ULOCKPCH", 1003), parts = PartitionSector(0x00011000, {{1, 2, 3, 4}});
         const Bytes lbmp = MapSector({}, 1000);
@@ -322,11 +321,9 @@ TEST(GbbmPages, V22SmallPagesWholeOrWithTheirFirstSectorTwice)
         EXPECT_EQ(p.Page(1004, 4), Concat({lbmp, SmallSpare(lbmp)}));
         EXPECT_EQ(p.Page(1003, 0), Blank(528));
     }
-    Form wide = small;
-    wide.width = 16;
     for (bool low_first : {false, true}) {
         SCOPED_TRACE(low_first ? "option 8 set" : "option 8 clear");
-        Pages p(kGbbm22Smd, wide, low_first);
+        Pages p(kGbbm22Smd, SmallForm(16), low_first);
         p.Start();
         auto order = [&](const Bytes& b) { return low_first ? b : PairsSwapped(b); };
         Bytes pattern = Blank(32);
@@ -386,7 +383,9 @@ TEST(GbbmPages, PageSizesWithoutALayoutStopThePowerUp)
             p.s.Build(id);
             ose::ConsoleClear();
             ExpectRaise([&] { p.s.PowerUp({}); }, 552, z.message);
-            if (z.page == 4096) EXPECT_NE(ose::ConsoleText().find("m_page_size = 4096\n"), std::string::npos);
+            if (z.page == 4096) {
+                EXPECT_NE(ose::ConsoleText().find("m_page_size = 4096\n"), std::string::npos);
+            }
         }
 }
 
@@ -430,15 +429,6 @@ TEST_P(MapRoom, ASocketWhoseBadBlocksDoNotFitTheMapFails)
     // Sector 1 of the map stands in sectors 2 and 3 of the composed page.
     const std::size_t last = c.bad_blocks <= 127 ? 4 + 4 * (c.bad_blocks - 1) : 1024 + 4 + 4 * (c.bad_blocks - 128);
     EXPECT_EQ(page[last] | page[last + 1] << 8, 200 + static_cast<int>(c.bad_blocks) - 1);
-}
-
-Form SmallForm()
-{
-    Form f;
-    f.page_size = 512;
-    f.spare_size = 16;
-    f.pages = 32;
-    return f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, MapRoom,
