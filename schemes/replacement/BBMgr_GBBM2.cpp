@@ -7,7 +7,7 @@
 // development.", ordinary blocks program as usual.
 //
 // Special pages by m_page_size:
-//   512 words   whole buffers (Gbbm2Pages::SmallPageData); on a 16-bit bus
+//   512 words   whole buffers (Gbbm2Pages::ComposedBlockOfPage); on a 16-bit bus
 //               with an all-0xFF spare
 //   1024 words  (16-bit bus) composed 2 KiB pages, no code in the chunks:
 //     UPCB#1    page 0 unlocked PCB, PCB, 0xFF, 0xFF; page 1 UBMP, UBMP, two empty maps
@@ -75,21 +75,9 @@ void BBMgr_GBBM2::Initialize()
 void BBMgr_GBBM2::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                               ImagePageInfo& window)
 {
-    const int special = replacement::SpecialBlockOfPage(*this, *this, kSpecialBlocks, block, page, mode, data, window, kFile);
+    const int special = ComposedBlockOfPage(*this, *this, block, page, mode, data, window, false, kFile);
     if (special < 0) return;
     const std::uint32_t k = static_cast<std::uint32_t>(special);
-
-    switch (m_page_size) {
-    case 512:
-        SmallPageData(*this, block, k, page, mode, data, window);
-        return;
-    case 1024:
-        break;
-    case 2048:
-        Raise(552, __LINE__, kFile, "Under development.");
-    default:
-        gbbm::RefusePageSize(*this, m_page_size, kFile);
-    }
 
     if (k == 1 || page >= 2) {
         HandOut(m_pBlankBuf, mode, data);

@@ -169,20 +169,9 @@ void BBMgr_GBBM2_UPCB::NameFirstUnlockedPcb(std::uint32_t i)
 void BBMgr_GBBM2_UPCB::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                                    ImagePageInfo& window)
 {
-    const int special = replacement::SpecialBlockOfPage(*this, *this, kSpecialBlocks, block, page, mode, data, window, kFile);
+    const int special = ComposedBlockOfPage(*this, *this, block, page, mode, data, window, true, kFile);
     if (special < 0) return;
     const std::uint32_t k = static_cast<std::uint32_t>(special);
-
-    switch (m_page_size) {
-    case 512:
-        SmallPageData(*this, block, k, page, mode, data, window);
-        return;
-    case 1024:
-    case 2048:
-        break;
-    default:
-        gbbm::RefusePageSize(*this, m_page_size, kFile);
-    }
 
     if (page >= 2) {
         mode = DATA_MODE_COMMON;

@@ -124,21 +124,40 @@ void Gbbm2Pages::HandOut(std::uint8_t* page, BadBlockMgr::DATA_MODE_E& mode, std
     for (int i = 0; i < 4; ++i) data[i] = page;
 }
 
-void Gbbm2Pages::SmallPageData(BadBlockMgr& mgr, std::uint32_t block, std::uint32_t k, std::uint32_t page,
-                               BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4], ImagePageInfo& window)
+int Gbbm2Pages::ComposedBlockOfPage(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, std::uint32_t block,
+                                    std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4],
+                                    ImagePageInfo& window, bool composes_2048, const char* file)
 {
+    const int k = replacement::SpecialBlockOfPage(mgr, areas, kSpecialBlocks, block, page, mode, data, window, file);
+    if (k < 0) return k;
+    switch (mgr.m_page_size) {
+    case 512:
+        break;
+    case 1024:
+        return k;
+    case 2048:
+        if (composes_2048) return k;
+        mgr.m_flashapi_p->ExceptionThrow(552, __LINE__, file, "Under development.");
+        return -1;
+    default:
+        RefusePageSize(mgr, mgr.m_page_size, file);
+    }
+
+    // 512-word pages: pages 0-1 the PCB page, 2-3 blank (the locked PCB
+    // block: the image page), 4 on the map; UPCB#2 blank throughout.
     if (k == 1 || (k == 0 && page >= 2 && page <= 3)) {
         HandOut(m_pBlankBuf, mode, data);
-        return;
+        return -1;
     }
     if (k == 2 && page >= 2 && page <= 3) {
         mgr.BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        return;
+        return -1;
     }
     std::uint8_t* const* pages = page < 2 ? (k == 0 ? m_pULockPCBBuf : m_pLockPCBBuf)
                                           : (k == 0 ? m_pUnlockedMapBuf : m_pLockedMapBuf);
     mode = BadBlockMgr::DATA_MODE_PER_SKT;
     for (int i = 0; i < 4; ++i) data[i] = pages[i];
+    return -1;
 }
 
 }  // namespace gbbm

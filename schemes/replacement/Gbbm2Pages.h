@@ -44,10 +44,15 @@ protected:
     // The four pages of every socket that the map-size check leaves.
     // Nonzero when a failure report left no active socket.
     int BuildPages(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, const char* file);
-    // The 512-word page of special block k (0..2): pages 0-1 the PCB page,
-    // 2-3 blank (k = 2: the image page), 4 on the map; k = 1 blank throughout.
-    void SmallPageData(BadBlockMgr& mgr, std::uint32_t block, std::uint32_t k, std::uint32_t page,
-                       BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4], ImagePageInfo& window);
+    // The start of PageDataGet: ordinary blocks (replacement::
+    // SpecialBlockOfPage) and the special pages of 512-word pages are handed
+    // out here, and the answer is -1; otherwise the answer is the special
+    // block k of a composed 2 KiB page.  2048-word pages raise 552 "Under
+    // development." unless composes_2048; sizes without a layout raise as
+    // RefusePageSize.
+    int ComposedBlockOfPage(BadBlockMgr& mgr, const replacement::ReservedAreas& areas, std::uint32_t block,
+                            std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4],
+                            ImagePageInfo& window, bool composes_2048, const char* file);
     // Page 0 of a PCB block on a 2 KiB page, for socket i in m_pPageBuf[i]:
     // the PCB sector twice with its chunk, then sectors and chunks 2 and 3 of
     // `image` (copied whole first) or 0xFF.
