@@ -19,6 +19,7 @@
 #include <new>
 #include <utility>
 
+#include "../skip/LittleEndian.h"
 #include "Gbbm2Pages.h"
 #include "ose.h"
 
@@ -160,8 +161,7 @@ void BBMgr_GBBM2_UPCB::NameFirstUnlockedPcb(std::uint32_t i)
     const bool swapped = m_dev_word_size == 2 && m_flashapi_p->OptionFlagGet(8) == 0;
     for (std::uint32_t at : {10u, 10u + gbbm::kSectorBytes}) {
         std::uint8_t* field = m_pPageBuf[i] + at;
-        field[0] = static_cast<std::uint8_t>(m_first_UPCB_blk[i]);
-        field[1] = static_cast<std::uint8_t>(m_first_UPCB_blk[i] >> 8);
+        Store16LE(field, m_first_UPCB_blk[i]);
         if (swapped) std::swap(field[0], field[1]);
     }
 }

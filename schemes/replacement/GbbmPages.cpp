@@ -17,12 +17,6 @@ constexpr std::uint8_t kLargeSpare[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xF
 constexpr std::uint32_t kSmallLayoutBytes = 16;
 constexpr std::uint32_t kPatternBytes = 22;
 
-void Store16LE(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 [[noreturn]] void RefuseForm(BadBlockMgr& mgr, std::uint32_t page_size, const char* file)
 {
     dbgprintf("m_page_size = %d\n", static_cast<int>(page_size));
