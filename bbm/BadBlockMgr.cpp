@@ -100,7 +100,9 @@ void BadBlockMgr::Initialize()
     m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &size);
     m_needed_good_blk_start = start;
     m_needed_good_blk_size = size;
-    if (static_cast<std::uint32_t>(start + size) > m_dev_blocks)
+    // Summed wide: a count that wraps round would leave the area empty and
+    // pass sockets with bad blocks inside it.
+    if (std::uint64_t(start) + size > m_dev_blocks)
         Raise(553, __LINE__, kFile, "NeededGoodBlock area exceeds device size.");
 
     m_prog_spare_area = 1;
@@ -332,6 +334,13 @@ std::uint32_t BadBlockMgr::SkipTranslate(std::uint32_t dut, std::uint32_t logica
         v += k;
     }
     return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+}
+
+bool BadBlockMgr::IsListedBad(std::uint32_t dut, std::uint32_t block) const
+{
+    for (std::uint32_t e = 0; e < m_blk_bad_listed[dut]; ++e)
+        if (m_blk_bad_list[dut][e].block == block) return true;
+    return false;
 }
 
 void BadBlockMgr::BlockNumTranslate_Skip(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)

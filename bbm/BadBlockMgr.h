@@ -375,6 +375,8 @@ protected:
     // The skip translation of `logical` from `start` on one DUT, unchecked;
     // 0xFFFFFFFF when it runs past 32 bits.
     std::uint32_t SkipTranslate(std::uint32_t dut, std::uint32_t logical, std::uint32_t start) const;
+    // Whether `block` is in DUT `dut`'s bad-block list.
+    bool IsListedBad(std::uint32_t dut, std::uint32_t block) const;
     // Raises `code` through the host with `file` and `line`; never returns.
     [[noreturn]] void Raise(std::uint32_t code, std::uint16_t line, const char* file, const char* message);
 };

@@ -201,6 +201,7 @@ void SimHost::Free(void* p)
 
 int SimHost::SFValueGet(const char* name, std::uint32_t* value)
 {
+    if (name) m_values_asked.insert(name);
     auto it = m_values.find(name);
     if (it == m_values.end()) return 0;
     *value = it->second;
@@ -209,6 +210,7 @@ int SimHost::SFValueGet(const char* name, std::uint32_t* value)
 
 int SimHost::SFStringGet(const char* name, char** text)
 {
+    if (name) m_strings_asked.insert(name);
     auto it = m_strings.find(name);
     if (it == m_strings.end()) return 0;
     *text = &it->second[0];

@@ -92,6 +92,10 @@ public:
     const std::vector<MassStorageCall>& MassStorageCalls() const { return m_ms_calls; }
     const HostException* LastException() const { return m_last_exception.get(); }
     bool MapSelected(int map, std::uint32_t block) const { return m_maps[map & 1][block % kMapBlocks]; }
+    // Every setting name the algorithm asked for, found or not: by
+    // SFValueGet (numbers) and by SFStringGet (texts).
+    const std::set<std::string>& ValuesAsked() const { return m_values_asked; }
+    const std::set<std::string>& StringsAsked() const { return m_strings_asked; }
 
     // ---- FlashProgAPI ----
     int Supply1Set(std::uint16_t level, bool flag) override;
@@ -142,6 +146,8 @@ private:
     Fpga& m_fpga;
     std::map<std::string, std::uint32_t> m_values;
     std::map<std::string, std::string> m_strings;
+    std::set<std::string> m_values_asked;
+    std::set<std::string> m_strings_asked;
     std::vector<std::uint8_t> m_image;
     std::string m_image_size_text;
     std::vector<bool> m_maps[2];

@@ -1,6 +1,5 @@
 #include "BBMgr_GenericMPF.h"
 
-#include "MarkTableBuilder.h"
 #include "ose.h"
 
 using namespace partition;
@@ -18,7 +17,7 @@ void BBMgr_GenericMPF::Initialize()
 {
     BadBlockMgr::Initialize();
     ReadPartitionSettings(kFile);
-    m_szShortFmt = "Not enough blocks in partition %d on DUT%d \n";
+    m_szShortFmt = kShortOnDut;
     FlashProgAPI* api = m_flashapi_p;
     for (std::uint32_t b = 0; b < m_dev_blocks; ++b) api->BlockMapSet(1, b, false);
     for (unsigned n = 0; n < kPartitions; ++n) {
@@ -33,14 +32,9 @@ void BBMgr_GenericMPF::Initialize()
         for (std::uint32_t b = start; b < data_end; ++b) api->BlockMapSet(1, b, true);
     }
     AllocateMaps(*this, m_dwBlockMap, kFile);
-    if (!m_pSpecialBBMark) {
-        MarkTableBuilder::Layout layout{};
-        layout.entries = 7;  // marks at spare positions 0 and 5, then the end code
-        layout.positions[0] = 0;
-        layout.positions[1] = 5;
-        layout.num_positions = 2;
-        m_pSpecialBBMark = MarkTableBuilder::Build(m_flashapi_p, m_dev_word_size, layout, kFile);
-    }
+    // Marks at spare positions 0 and 5, then the end code.
+    static const std::uint32_t kMarks[2] = {0, 5};
+    if (!m_pSpecialBBMark) m_pSpecialBBMark = BuildFixedMarkTable(*this, 7, kMarks, 2, kFile);
 }
 
 int BBMgr_GenericMPF::HasSpecialBBmark()
