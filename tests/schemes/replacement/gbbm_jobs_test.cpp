@@ -310,12 +310,6 @@ TEST(GbbmJob, V22WritesSixSpecialBlocksPerSocketOnTheStandardAndTheStreamedPath)
         } else {
             EXPECT_TRUE(fdjob::ConsoleHas("StdNand::Program_FD() blk 1000 to 1005")) << ose::ConsoleText();
             EXPECT_TRUE(fdjob::SameDevices(standard_devices, fdjob::StoredPages(bench)));
-            // The streamed verify still flushes the gang port at every block,
-            // one byte past a per-socket page verified to its end before: the
-            // one protocol error tolerated here until the pass reads it once.
-            for (const std::string& e : bench.ProtocolErrors())
-                EXPECT_NE(e.find("data read beyond the page (column 2112)"), std::string::npos) << e;
-            bench.AllowProtocolErrors();
         }
     }
 }
