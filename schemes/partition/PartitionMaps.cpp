@@ -141,6 +141,22 @@ void DeselectQmpReserves(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* r
     }
 }
 
+void SelectPartitionDataOnly(BadBlockMgr& mgr, const Partitions& p, const char* file)
+{
+    FlashProgAPI* api = mgr.m_flashapi_p;
+    for (std::uint32_t b = 0; b < mgr.m_dev_blocks; ++b) api->BlockMapSet(1, b, false);
+    for (std::uint32_t n = 0; n < p.count; ++n) {
+        if (!p.Used(n)) continue;
+        const std::uint32_t start = p.start[n];
+        if (static_cast<std::int32_t>(start) < 0 || start > mgr.m_dev_blocks)
+            api->ExceptionThrow(553, __LINE__, file, "Partition Start Address is invalid value.");
+        // In 64 bits: a Length that wraps the sum is as invalid as one past the device.
+        const std::uint64_t data_end = std::uint64_t(start) + p.length[n];
+        if (data_end > mgr.m_dev_blocks) api->ExceptionThrow(553, __LINE__, file, "Partition Length is invalid value.");
+        for (std::uint32_t b = start; b < data_end; ++b) api->BlockMapSet(1, b, true);
+    }
+}
+
 void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
                const char* file, const PairedRange* pairs, const Renumbering* renumbering)
 {

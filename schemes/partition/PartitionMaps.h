@@ -101,6 +101,13 @@ struct Renumbering {
     std::uint32_t (*physical)(const BadBlockMgr& mgr, std::uint32_t logical);
 };
 
+// The program selection of the schemes that program only the partitions'
+// data: every device block leaves map 1, then blocks Start .. Start + Length
+// - 1 of each used partition are selected (no commit).  553 "Partition Start
+// Address is invalid value." for a Start negative as a signed value or
+// beyond the device, "Partition Length is invalid value." for data past it.
+void SelectPartitionDataOnly(BadBlockMgr& mgr, const Partitions& p, const char* file);
+
 // A range of blocks mapped two at a time (both ends inclusive, an even
 // number of blocks); it takes effect only in a partition that holds it whole.
 struct PairedRange {

@@ -2,7 +2,7 @@
 
 using namespace partition;
 
-void QmpPartitionScheme::ReadPartitionSettings(const char* file, KeyFamily keys)
+void QmpPartitionScheme::ReadPartitionSettings(const char* file, KeyFamily keys, std::uint32_t* attribute)
 {
     m_szFile = file;
     m_szShortFmt = kShortOnSkt;
@@ -12,7 +12,7 @@ void QmpPartitionScheme::ReadPartitionSettings(const char* file, KeyFamily keys)
         m_szPartitionEndKey[n] = PartitionKey(keys, kEndKey, n + 1);
     }
     m_view = {kPartitions,       m_dwPartitionStart,          m_dwPartitionEnd, m_dwPartitionLength,
-              m_dwPartitionSize, &m_dwPartitionBadBlks[0][0], kPartitions};
+              m_dwPartitionSize, &m_dwPartitionBadBlks[0][0], kPartitions, attribute};
     ReadPartitions(*this, keys, m_view, m_szFile);
 }
 

@@ -46,9 +46,12 @@ protected:
         return rules;
     }
 
-    // Fills the key tables and reads the 48 partition settings of `keys`;
-    // `file` names the scheme's source in raised errors from now on.
-    void ReadPartitionSettings(const char* file, partition::KeyFamily keys = partition::kQmpKeys);
+    // Fills the key tables and reads the 48 partition settings of `keys`
+    // (with `attribute`, also the 16 "QMP Partition N Attribute" settings,
+    // each after its partition's Length); `file` names the scheme's source
+    // in raised errors from now on.
+    void ReadPartitionSettings(const char* file, partition::KeyFamily keys = partition::kQmpKeys,
+                               std::uint32_t* attribute = nullptr);
     // The QMP set-up after the base Initialize, as `rules` change it:
     // settings and their checks, reserves out of map 1, maps.  No table.
     void InitializePartitions(const char* file, const QmpRules& rules);

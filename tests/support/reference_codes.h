@@ -208,4 +208,88 @@ inline std::vector<std::uint8_t> Rs1024SectorParity(const std::uint8_t* data)
     return bytes;
 }
 
+// ---- binary polynomials and GF(2^m), for the BCH codes ----
+
+// A binary polynomial, one coefficient per entry, lowest power first.
+using BitPoly = std::vector<std::uint8_t>;
+
+// The polynomial of a hexadecimal bit mask ("1381A10BDA2D8F": bit i of the
+// number = coefficient of x^i).
+inline BitPoly PolyFromHex(const char* hex)
+{
+    std::vector<unsigned> nibbles;
+    for (const char* c = hex; *c; ++c)
+        nibbles.push_back(static_cast<unsigned>(*c <= '9' ? *c - '0' : (*c | 0x20) - 'a' + 10));
+    BitPoly p(4 * nibbles.size(), 0);
+    for (std::size_t k = 0; k < nibbles.size(); ++k)
+        for (unsigned b = 0; b < 4; ++b) p[4 * (nibbles.size() - 1 - k) + b] = (nibbles[k] >> b) & 1u;
+    while (p.size() > 1 && !p.back()) p.pop_back();
+    return p;
+}
+
+// x^r m(x) mod g(x) by long division, r = deg g; the message's coefficients
+// come highest power first; the remainder's r coefficients too.
+inline std::vector<std::uint8_t> BchRemainder(const std::vector<std::uint8_t>& message_high_first, const BitPoly& g)
+{
+    const std::size_t r = g.size() - 1;
+    std::vector<std::uint8_t> work(message_high_first);
+    work.resize(message_high_first.size() + r, 0);
+    for (std::size_t i = 0; i < message_high_first.size(); ++i)
+        if (work[i])
+            for (std::size_t k = 0; k <= r; ++k) work[i + k] ^= g[r - k];
+    return std::vector<std::uint8_t>(work.end() - static_cast<std::ptrdiff_t>(r), work.end());
+}
+
+// The bits of bytes, each byte from bit 7 to bit 0.
+inline std::vector<std::uint8_t> BitsMsbFirst(const std::uint8_t* bytes, std::size_t count)
+{
+    std::vector<std::uint8_t> bits;
+    for (std::size_t i = 0; i < count; ++i)
+        for (int k = 7; k >= 0; --k) bits.push_back((bytes[i] >> k) & 1u);
+    return bits;
+}
+
+// c(alpha^e) for a binary polynomial given highest power first, alpha = x.
+inline std::uint32_t GfEvaluate(const std::vector<std::uint8_t>& high_first, std::uint32_t e, unsigned m,
+                                std::uint32_t poly)
+{
+    const int degree = static_cast<int>(m);
+    std::uint32_t beta = 1;
+    for (std::uint32_t k = 0; k < e; ++k) beta = GfMul(beta, 2, degree, poly);
+    std::uint32_t acc = 0;
+    for (std::uint8_t c : high_first) acc = GfMul(acc, beta, degree, poly) ^ c;
+    return acc;
+}
+
+// True when the codeword (message bits, then the parity bits, highest power
+// first) vanishes at alpha, alpha^2, ..., alpha^2t of GF(2^m).
+inline bool BchCodewordVanishes(std::vector<std::uint8_t> message_high_first,
+                                const std::vector<std::uint8_t>& parity_high_first, unsigned m, std::uint32_t poly,
+                                unsigned t)
+{
+    message_high_first.insert(message_high_first.end(), parity_high_first.begin(), parity_high_first.end());
+    for (std::uint32_t e = 1; e <= 2 * t; ++e)
+        if (GfEvaluate(message_high_first, e, m, poly) != 0) return false;
+    return true;
+}
+
+// A CRC taken most significant bit first, as division: the initial value
+// XORed into the first `width` message bits, the message times x^width,
+// the remainder modulo the polynomial (its top term x^width implied).
+inline std::uint32_t CrcMsbByDivision(const std::vector<std::uint8_t>& data, unsigned width, std::uint32_t poly,
+                                      std::uint32_t init)
+{
+    std::vector<std::uint8_t> bits = BitsMsbFirst(data.data(), data.size());
+    bits.resize(bits.size() + width, 0);
+    for (unsigned k = 0; k < width; ++k) bits[k] ^= (init >> (width - 1 - k)) & 1u;
+    for (std::size_t i = 0; i + width < bits.size(); ++i)
+        if (bits[i]) {
+            for (unsigned k = 1; k <= width; ++k) bits[i + k] ^= (poly >> (width - k)) & 1u;
+            bits[i] = 0;
+        }
+    std::uint32_t r = 0;
+    for (std::size_t i = bits.size() - width; i < bits.size(); ++i) r = (r << 1) | bits[i];
+    return r;
+}
+
 }  // namespace reference

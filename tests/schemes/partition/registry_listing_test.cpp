@@ -49,6 +49,8 @@ const Entry kEntries[] = {
      "    BroadCom XOR Remapping        \tID=0x56  FileName=partition/BBMgr_BH200_Broadcom.cpp\n"},
     {184, "Multiple Partition Uboot",
      "    Multiple Partition Uboot      \tID=0xB8  FileName=partition/BBMgr_MPF_Uboot.cpp\n"},
+    {183, "Skip in Partitions with Table",
+     "    Skip in Partitions with Table \tID=0xB7  FileName=partition/BBMgr_Skip_Partition_Table.cpp\n"},
     {190, "Harman Multiple Partition style",
      "    Harman Multiple Partition style\tID=0xBE  FileName=partition/BBMgr_HarmanMPF.cpp\n"},
     {213, "MTK_MTD_MP",
@@ -63,10 +65,13 @@ const Entry kEntries[] = {
      "    NComputing L300 0.4           \tID=0xB6  FileName=partition/BBMgr_NC_L300_04.cpp\n"},
     {221, "Harman Multiple Partition V2 style",
      "    Harman Multiple Partition V2 style\tID=0xDD  FileName=partition/BBMgr_HarmanMPF_V2.cpp\n"},
+    {237, "Skip MPF BTSS", "    Skip MPF BTSS                 \tID=0xED  FileName=partition/BBMgr_Skip_MPF_BTSS.cpp\n"},
     {231, "QMP with BRCM ECC",
      "    QMP with BRCM ECC             \tID=0xE7  FileName=partition/BBMgr_QMPBRCMECC.cpp\n"},
     {243, "Multi bad block scheme multi partition style",
      "    Multi bad block scheme multi partition style\tID=0xF3  FileName=partition/BBMgr_MBBS_MPF.cpp\n"},
+    {249, "Multi bad block scheme multi partition style",
+     "    Multi bad block scheme multi partition style\tID=0xF9  FileName=partition/BBMgr_MBBS_MPF_BCH4.cpp\n"},
 };
 
 TEST_F(PartitionTest, RegistryListsEachPartitionSchemeInItsPlace)
