@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,13 +157,13 @@ inline std::vector<std::uint32_t> GoodBlocks(const BadSet& bad, std::uint32_t fi
 }
 
 // Where the file system lands on one socket, worked out region by region
-// from the lists of good blocks: logical (map index) -> physical; empty
+// from the lists of good blocks: logical (map index) -> physical; none
 // when the socket's blocks do not fit.
 struct FileSystem {
     std::uint32_t logical_first, physical_first, logical_blocks, regions;
     std::vector<std::uint32_t> values;
 };
-inline std::map<std::uint32_t, std::uint32_t> ExpectedFileSystem(const BadSet& bad, const FileSystem& fs,
+inline std::optional<std::map<std::uint32_t, std::uint32_t>> ExpectedFileSystem(const BadSet& bad, const FileSystem& fs,
                                                                   std::uint32_t dev_blocks = 1024)
 {
     std::vector<std::vector<std::uint32_t>> good(fs.regions);
@@ -186,21 +187,21 @@ inline std::map<std::uint32_t, std::uint32_t> ExpectedFileSystem(const BadSet& b
     for (std::uint32_t j = 0; j < fs.logical_blocks; ++j) {
         std::uint32_t t = 0;
         while (t < fs.regions && capacity[t] <= fs.values[j]) ++t;
-        if (t == fs.regions) return {};
+        if (t == fs.regions) return std::nullopt;
         if (t > region) {
             count = 0;
             for (std::uint32_t k = region + 1; k <= t; ++k)
-                if (!pattern(k)) return {};
+                if (!pattern(k)) return std::nullopt;
         } else if (count == 0 && !pattern(t)) {
-            return {};
+            return std::nullopt;
         }
         region = t;
         ++count;
-        if (count >= good[t].size() || !taken.insert(good[t][count]).second) return {};
+        if (count >= good[t].size() || !taken.insert(good[t][count]).second) return std::nullopt;
         placed[fs.logical_first + j] = good[t][count];
     }
     for (std::uint32_t k = region + 1; k < fs.regions; ++k)
-        if (!pattern(k)) return {};
+        if (!pattern(k)) return std::nullopt;
     return placed;
 }
 

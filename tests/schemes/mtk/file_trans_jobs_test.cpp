@@ -138,8 +138,8 @@ TEST(MtkFileTransJob, TwoCodePartitionsTwoRegionsAndASocketOverTheFileSystemLimi
         Places all;  // every logical block's place (the tables list unprogrammed ones too)
         for (std::uint32_t l = 0; l < 12; ++l) all[l] = Skip(l, bad[s]);
         const auto fs_places = mtktest::ExpectedFileSystem(bad[s], fs);
-        ASSERT_FALSE(fs_places.empty());
-        all.insert(fs_places.begin(), fs_places.end());
+        ASSERT_TRUE(fs_places);
+        all.insert(fs_places->begin(), fs_places->end());
         Places places;
         for (std::uint32_t l : program) places[l] = all.at(l);
 
@@ -214,7 +214,8 @@ TEST_P(MtkFdm45Job, PlacesCodeAndFileSystemAndPatchesItsPages)
         Places all;
         for (std::uint32_t l = 0; l <= 10; ++l) all[l] = c.code[s][l];
         const auto fs = mtktest::ExpectedFileSystem(kFdmBad[s], {16, 16, 4, 1, values});
-        all.insert(fs.begin(), fs.end());
+        ASSERT_TRUE(fs);
+        all.insert(fs->begin(), fs->end());
         Places places;
         for (std::uint32_t l : kFdmProgram) places[l] = all.at(l);
 
@@ -288,5 +289,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11},
                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}}),
     [](const ::testing::TestParamInfo<FdmCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the streamed path
+
+// Block 0 page 0 is the image's page with each socket's boot block table in
+// it: built from a pseudo page it still carries the pseudo bytes, so the
+// Flux-Drive path refuses the scheme there, before any page is programmed.
+TEST(MtkFileTransStreamed, IsRefusedAtBlockZeroPageZeroBeforeAnythingIsProgrammed)
+{
+    SimBench bench(FluxDriveBench());
+    const std::vector<Part> parts = {{0, 4, 1, 0}, {4, 3, 1, 1}, {12, 256, 0, 4}};
+    const std::set<std::uint32_t> program = {0, 1, 2, 3, 4, 5, 6, 12, 13, 14, 15, 16};
+    bench.Host().SetImage(MakeJobImage(17, program, {0, 1, 2, 3}));
+    bDisable_FD = false;  // as at module load
+    StdNand* nand = RunJob(bench, mtktest::kFileTrans, parts, program, {{{}, {3}, {}, {13}}});
+    auto& image = const_cast<Bytes&>(bench.Host().Image());
+    ImagePageInfo w = e2::Window(image, 0, 17);
+    w.src_kind = 4;
+    w.stream_offset = 0;
+    ose::ConsoleClear();
+    const sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
+    EXPECT_NE(ose::ConsoleText().find("blk_idx = #0 page_idx = #0 "), std::string::npos) << ose::ConsoleText();
+    for (int s = 0; s < 4; ++s)
+        for (const sim::NandOperation& op : bench.Part(s).Operations()) EXPECT_NE(op.command, 0x80) << "DUT " << s;
+    EXPECT_TRUE(bench.Host().FailReports().empty());
+}
 
 }  // namespace
