@@ -98,27 +98,26 @@ protected:
     bool HasBlockTable(unsigned n) const override { return m_dwPartitionMRFlag[n] == 1; }
     std::uint32_t EccVersion() const override { return m_Version; }
 
-    // The laid-out partitions read their predecessors' blocks: each of
-    // partitions 2 .. LayoutEnd() (counted from 1) must be used, in order
-    // and hold a block.
+    // Partitions 2 .. (counted from 1) hold a block each: the records and
+    // the next start read their last blocks.  When the FDM 4.5 layout
+    // places partitions behind the skipped ones, those in front of its end
+    // are used and in order: each starts from its predecessor's blocks.
     void CheckCodeLayout() override
     {
         if (m_Feature & 1) return;
-        const unsigned e = LayoutEnd();
+        const unsigned e = LayoutEnd(), s = LayoutStart(e);
         for (unsigned k = 1; k < e; ++k) {
-            if (!Used(k - 1) || !Used(k) ||
-                m_dwPartitionStart[k] < std::uint64_t(m_dwPartitionStart[k - 1]) + m_dwPartitionSize[k - 1])
+            if (s < e && (!Used(k - 1) || !Used(k) ||
+                          m_dwPartitionStart[k] < std::uint64_t(m_dwPartitionStart[k - 1]) + m_dwPartitionSize[k - 1]))
                 partition::RaiseInvalidSetting(*this, m_szPartitionStartKey[k], __LINE__, kFile);
-            if (m_dwPartitionSize[k] == 0)
+            if (Used(k) && m_dwPartitionSize[k] == 0)
                 partition::RaiseInvalidSetting(*this, m_szPartitionSizeKey[k], __LINE__, kFile);
         }
     }
 
     mtk::CodeArea MapCodeArea(const mtk::BadList& bad, std::uint32_t* map) override
     {
-        const unsigned e = LayoutEnd();
-        unsigned s = 2;
-        while (s < e && m_dwPartitionMaxblocks[s] == 0) ++s;
+        const unsigned e = LayoutEnd(), s = LayoutStart(e);
         if ((m_Feature & 1) || s == e) return MtkFileTransScheme::MapCodeArea(bad, map);
         mtk::CodeArea area;
         area.highest = mtk::MapBySkipping(bad, map, m_dev_blocks, 0, m_dwPartitionStart[s], 0);
@@ -135,6 +134,14 @@ private:
         unsigned e = 2;
         while (e < kPartitions && Used(e) && m_dwPartitionCodeFlag[e] == 1) ++e;
         return e;
+    }
+    // The first of them with a reserved size (e for none): the partitions
+    // in front of it are placed by skipping.
+    unsigned LayoutStart(unsigned e) const
+    {
+        unsigned s = 2;
+        while (s < e && m_dwPartitionMaxblocks[s] == 0) ++s;
+        return s;
     }
 
     void RecordsPage(std::uint8_t* page, unsigned socket) const

@@ -182,11 +182,17 @@ const std::set<std::uint32_t> kFdmProgram = {0, 1, 2, 3, 4, 5, 6, 9, 10, 16, 19,
 
 struct FdmCase {
     const char* name;
+    bool speed_up;  // the FPGA build with the page engine
     std::uint32_t feature, version;
     // The code places per socket of logical blocks 0..10 (7 and 8 lie between
     // partitions 3 and 4).
     std::array<std::vector<std::uint32_t>, 4> code;
 };
+
+const std::array<std::vector<std::uint32_t>, 4> kFdmLayoutCode = {{{0, 1, 2, 3, 4, 5, 6, 0, 0, 9, 10},
+                                                                    {0, 2, 3, 4, 5, 6, 7, 0, 0, 10, 11},
+                                                                    {0, 1, 2, 3, 4, 6, 7, 0, 0, 9, 10},
+                                                                    {0, 1, 2, 3, 4, 5, 6, 0, 0, 9, 10}}};
 
 class MtkFdm45Job : public ::testing::TestWithParam<FdmCase> {};
 
@@ -195,7 +201,7 @@ TEST_P(MtkFdm45Job, PlacesCodeAndFileSystemAndPatchesItsPages)
     const FdmCase& c = GetParam();
     const bool fdm_layout = !(c.feature & 1);
     const std::vector<std::uint32_t> values = {0, 1, 2, 3};
-    SimBench bench;
+    SimBench bench(c.speed_up ? SpeedUpBench() : SimBenchOptions());
     bench.Host().SetImage(MakeJobImage(21, kFdmProgram, values));
     bench.Host().SetValue("Feature set", c.feature);
     bench.Host().SetValue("Version", c.version);
@@ -277,13 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Partitions 3 and 4 laid out by their reserves: 4 starts 5 blocks
         // behind 3's start whatever lies between.
-        FdmCase{"Fdm45LayoutAndSpareLayout2", 0, 2,
-                {{{0, 1, 2, 3, 4, 5, 6, 0, 0, 9, 10},
-                  {0, 2, 3, 4, 5, 6, 7, 0, 0, 10, 11},
-                  {0, 1, 2, 3, 4, 6, 7, 0, 0, 9, 10},
-                  {0, 1, 2, 3, 4, 5, 6, 0, 0, 9, 10}}}},
+        FdmCase{"Fdm45LayoutAndSpareLayout2", false, 0, 2, kFdmLayoutCode},
+        FdmCase{"Fdm45LayoutOnTheSpeedUpBuild", true, 0, 2, kFdmLayoutCode},
         // Every code block by skipping, as "MTK File Trans format".
-        FdmCase{"FileTransLayoutResbAndACount32", 1, 0,
+        FdmCase{"FileTransLayoutResbAndACount32", false, 1, 0,
                 {{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
                   {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
                   {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11},

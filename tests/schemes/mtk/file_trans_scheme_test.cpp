@@ -285,6 +285,10 @@ std::vector<Refusal> Refusals()
     j = Base(kFdm45, 0);
     j.parts[1].size = 0;
     add("157 feature 0: an empty partition 2", j, "Invalid setting for \"MTK Partition 2 Size\"");
+    j = Base(kFdm45, 0);
+    j.parts = {{0, 2, 1}, {2, 2, 1}, {10, 3, 1, 0, 4}, {5, 2, 1}, {kUnused, 0, 0}};
+    add("157 feature 0 without file system: laid-out partitions out of order", j,
+        "Invalid setting for \"MTK Partition 4 Start\"");
     j = Base(kFileTrans);
     add("a short placement table", j, "Image Error: Placement table exceeds image size.", 1);
     j = Base(kFileTrans);
