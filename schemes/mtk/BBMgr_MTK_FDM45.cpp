@@ -33,38 +33,10 @@ public:
 
     BBMgr_MTK_FDM45(BB_SCHEME_CTOR_PARAMS) : MtkFileTransScheme(BB_SCHEME_CTOR_ARGS)
     {
+        m_szFile = kFile;
         dbgprintf("BBMgr_MTK_FDM45: ctor\n");
     }
     using MtkFileTransScheme::BlockNumTranslate;
-
-    void Initialize() override
-    {
-        BadBlockMgr::Initialize();
-        InitializeFileTrans(kFile);
-    }
-
-    void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
-                     ImagePageInfo& window) override
-    {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        const bool file_trans = m_Feature & 1;
-        const bool super_block = !file_trans && block == m_dwPartitionStart[1];
-        if (block == 0 && page == 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { BootBlockTablePage(p, i); });
-        } else if (file_trans && block == m_dwPartitionStart[1] && page == m_pages_per_blk - 1) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 1, 4); });
-        } else if (super_block && page == 0) {
-            BuildSocketPages(mode, data, [&](unsigned, std::uint8_t* p) { mtk::WriteSuperBlockHeader(p); });
-        } else if (super_block && page == 1) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { RecordsPage(p, i); });
-        } else if (super_block && page == 2) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 2, 4); });
-        } else if (const int k = BlockTablePartition(block, page); k >= 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { BlockTablePage(p, i, k, page); });
-        } else if (const int region = PatternRegion(block, page); region >= 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PatternPage(p, i, region); });
-        }
-    }
 
     ~BBMgr_MTK_FDM45() override { dbgprintf("BBMgr_MTK_FDM45: dtor\n"); }
 
@@ -97,6 +69,23 @@ protected:
     }
     bool HasBlockTable(unsigned n) const override { return m_dwPartitionMRFlag[n] == 1; }
     std::uint32_t EccVersion() const override { return m_Version; }
+    bool BuildListPages(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4]) override
+    {
+        if (block != m_dwPartitionStart[1]) return false;
+        if (m_Feature & 1) {
+            if (page != m_pages_per_blk - 1) return false;
+            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 1, 4); });
+        } else if (page == 0) {
+            BuildSocketPages(mode, data, [&](unsigned, std::uint8_t* p) { mtk::WriteSuperBlockHeader(p); });
+        } else if (page == 1) {
+            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { RecordsPage(p, i); });
+        } else if (page == 2) {
+            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 2, 4); });
+        } else {
+            return false;
+        }
+        return true;
+    }
 
     // Partitions 2 .. (counted from 1) hold a block each: the records and
     // the next start read their last blocks.  When the FDM 4.5 layout

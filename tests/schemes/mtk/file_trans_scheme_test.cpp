@@ -34,25 +34,27 @@ struct Job {
     std::uint32_t feature = 1, version = 0;
 };
 
+// A fresh host with the job's settings and image (less `image_cut` bytes at
+// its end), blocks of one page.
+void Prepare(scheme_test::SchemeOnHost& t, const Job& job, std::uint32_t image_cut = 0)
+{
+    t.params.pages_per_blk = 1;
+    t.Host().SetSocketsInJob(0xF);
+    mtktest::SetPartitions(t.Host(), job.id, job.parts);
+    t.Host().SetValue("Version", job.version);
+    t.Host().SetValue("Feature set", job.feature);
+    mtktest::Bytes image = mtktest::PlacementImage(kBlockBytes, job.table_block, job.values);
+    image.resize(image.size() - image_cut);
+    t.Host().SetImage(image);
+}
+
 class MtkScheme : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        s.params.pages_per_blk = 1;
-        s.Host().SetSocketsInJob(0xF);
-    }
     sim::SimHost& Host() { return s.Host(); }
 
-    void Configure(const Job& job)
-    {
-        mtktest::SetPartitions(Host(), job.id, job.parts);
-        Host().SetValue("Version", job.version);
-        Host().SetValue("Feature set", job.feature);
-        Host().SetImage(mtktest::PlacementImage(kBlockBytes, job.table_block, job.values));
-    }
     BadBlockMgr& Start(const Job& job)
     {
-        Configure(job);
+        Prepare(s, job);
         return s.Build(job.id);
     }
     int PowerUp(const PerSocket& bad)
@@ -84,6 +86,17 @@ Job TwoRegions(std::uint32_t id)
     job.parts[2].max_blocks = logical;
     job.values = {0, 1, 2, 300, 301, 302};
     job.table_block = 12 + logical + 2;
+    return job;
+}
+
+// 486 logical blocks in two regions, in table order: two bad blocks of the
+// file-system area allowed.
+Job NearlyFullRegions()
+{
+    Job job;
+    job.parts = {{0, 4, 1, 0}, {4, 4, 1, 0}, {12, 512, 0, 486}};
+    for (std::uint32_t j = 0; j < 486; ++j) job.values.push_back(j);
+    job.table_block = 12 + 486 + 2;
     return job;
 }
 
@@ -123,11 +136,7 @@ TEST_F(MtkScheme, SelectsCodeStartsAndPatternBlocksAndLeavesOutTheGapsWithOneCom
         SCOPED_TRACE(r.name);
         for (bool from_all : {false, true}) {
             scheme_test::SchemeOnHost t;
-            t.params.pages_per_blk = 1;
-            mtktest::SetPartitions(t.Host(), r.job.id, r.job.parts);
-            t.Host().SetValue("Version", 0);
-            t.Host().SetValue("Feature set", r.job.feature);
-            t.Host().SetImage(mtktest::PlacementImage(kBlockBytes, r.job.table_block, r.job.values));
+            Prepare(t, r.job);
             t.Host().SetMapRange(1, 0, 1024, from_all);
             t.Build(r.job.id);
             Blocks changed;
@@ -144,13 +153,7 @@ TEST_F(MtkScheme, MapsCodeBySkippingAndEachFileSystemBlockIntoItsRegion)
     for (std::uint32_t id : {kFileTrans, kFdm45}) {
         SCOPED_TRACE(id);
         scheme_test::SchemeOnHost t;
-        t.params.pages_per_blk = 1;
-        t.Host().SetSocketsInJob(0xF);
-        const Job job = TwoRegions(id);
-        mtktest::SetPartitions(t.Host(), id, job.parts);
-        t.Host().SetValue("Version", 0);
-        t.Host().SetValue("Feature set", 1);
-        t.Host().SetImage(mtktest::PlacementImage(kBlockBytes, job.table_block, job.values));
+        Prepare(t, TwoRegions(id));
         BadBlockMgr& bbm = t.Build(id);
         EXPECT_EQ(bbm.NumBlocksProgGet(), 1004u);
         // DUT 1: two bad code blocks; DUT 2: the first two blocks of region 0
@@ -178,13 +181,8 @@ TEST_F(MtkScheme, MapsCodeBySkippingAndEachFileSystemBlockIntoItsRegion)
 
 TEST_F(MtkScheme, TheFileSystemLimitCountsABadBlockAtTheEndOfTheLastRegion)
 {
-    // 486 logical blocks in two regions: two bad blocks allowed in
-    // [12, 12 + 512], both ends included.
-    Job job;
-    job.parts = {{0, 4, 1, 0}, {4, 4, 1, 0}, {12, 512, 0, 486}};
-    for (std::uint32_t j = 0; j < 486; ++j) job.values.push_back(j);
-    job.table_block = 12 + 486 + 2;
-    Start(job);
+    // Two bad blocks allowed in [12, 12 + 512], both ends included.
+    Start(NearlyFullRegions());
     ASSERT_EQ(PowerUp({{Blocks{}, {20, 30, 524}, {20, 30, 525}, {11, 20, 30}}}), 0);
     EXPECT_EQ(s.ChecksLog(), std::vector<std::string>{"Found too many bad blocks in FS area: 3, on DUT3, max allowed is 2 \n"});
     EXPECT_EQ(Host().FailReports(), (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x2, 0, 0}}));
@@ -302,13 +300,7 @@ TEST_F(MtkScheme, RefusesSettingsAndTablesItCannotPlaceAtInitialize)
     for (const Refusal& r : Refusals()) {
         SCOPED_TRACE(r.name);
         scheme_test::SchemeOnHost t;
-        t.params.pages_per_blk = 1;
-        mtktest::SetPartitions(t.Host(), r.job.id, r.job.parts);
-        t.Host().SetValue("Version", 0);
-        t.Host().SetValue("Feature set", r.job.feature);
-        mtktest::Bytes image = mtktest::PlacementImage(kBlockBytes, r.job.table_block, r.job.values);
-        image.resize(image.size() - r.image_cut);
-        t.Host().SetImage(image);
+        Prepare(t, r.job, r.image_cut);
         scheme_test::ExpectRaise([&] { t.Build(r.job.id); }, 553, r.message);
         t.Destroy();
         EXPECT_EQ(t.Host().LiveAllocations(), 0u);
@@ -325,11 +317,7 @@ TEST_F(MtkScheme, PassesWhatTheRefusalsLeaveOpen)
     k.parts[1].size = 0;
     for (const Job& job : {j, k}) {
         scheme_test::SchemeOnHost t;
-        t.params.pages_per_blk = 1;
-        mtktest::SetPartitions(t.Host(), job.id, job.parts);
-        t.Host().SetValue("Version", 0);
-        t.Host().SetValue("Feature set", job.feature);
-        t.Host().SetImage(mtktest::PlacementImage(kBlockBytes, job.table_block, job.values));
+        Prepare(t, job);
         EXPECT_NO_THROW(t.Build(job.id));
     }
 }
@@ -341,10 +329,7 @@ TEST_F(MtkScheme, EverySettingIsRequired)
              {kFdm45, "MTK Partition 1 Max blocks"}, {kFdm45, "MTK Partition 9 MRFlag"}, {kFdm45, "Version"},
              {kFdm45, "Feature set"}}) {
         scheme_test::SchemeOnHost t;
-        const Job job = TwoRegions(id);
-        mtktest::SetPartitions(t.Host(), id, job.parts);
-        t.Host().SetValue("Version", 0);
-        t.Host().SetValue("Feature set", 1);
+        Prepare(t, TwoRegions(id));
         t.Host().RemoveSetting(key);
         scheme_test::ExpectRaise([&] { t.Build(id); }, 553, ("Missing parameter: " + key).c_str());
     }
@@ -352,7 +337,7 @@ TEST_F(MtkScheme, EverySettingIsRequired)
 
 TEST_F(MtkScheme, AHeapWithoutRoomForTheMapsIsRefused)
 {
-    Configure(TwoRegions(kFileTrans));
+    Prepare(s, TwoRegions(kFileTrans));
     Host().FailMallocAt(2);
     scheme_test::ExpectRaise([&] { s.Build(kFileTrans); }, 553, "Allocation of Block Map Failed.");
     s.Destroy();
@@ -410,12 +395,7 @@ TEST_F(MtkScheme, FailsTheSocketsWhoseBlocksDoNotFitAndGoesOnWithTheOthers)
     for (const SocketCase& c : SocketCases()) {
         SCOPED_TRACE(c.name);
         scheme_test::SchemeOnHost t;
-        t.params.pages_per_blk = 1;
-        t.Host().SetSocketsInJob(0xF);
-        mtktest::SetPartitions(t.Host(), c.job.id, c.job.parts);
-        t.Host().SetValue("Version", 0);
-        t.Host().SetValue("Feature set", c.job.feature);
-        t.Host().SetImage(mtktest::PlacementImage(kBlockBytes, c.job.table_block, c.job.values));
+        Prepare(t, c.job);
         t.Build(c.job.id);
         scheme_test::BadBlocks masks;
         for (unsigned i = 0; i < 4; ++i)
@@ -438,11 +418,7 @@ TEST_F(MtkScheme, ASocketAlreadyFailedGetsNoSecondReport)
 {
     // DUT 0 has block 0 bad (the base check fails it) and too many in the
     // file system: only the base's report.
-    Job job;
-    job.parts = {{0, 4, 1, 0}, {4, 4, 1, 0}, {12, 512, 0, 486}};
-    for (std::uint32_t j = 0; j < 486; ++j) job.values.push_back(j);
-    job.table_block = 12 + 486 + 2;
-    Start(job);
+    Start(NearlyFullRegions());
     ASSERT_EQ(PowerUp({{Blocks{0, 20, 30, 40}, {}, {}, {}}}), 0);
     EXPECT_EQ(s.ChecksLog(), std::vector<std::string>{"Block 0 is bad on Skt4"});
     EXPECT_EQ(Host().FailReports().size(), 1u);
@@ -468,12 +444,13 @@ TEST_F(MtkScheme, ABlockTableOfAPartitionAtTheDevicesEndListsTheBlockBehindItAsU
 {
     // No bad blocks allowed: every block is programmed, a partition may end
     // at the device's end.
-    s.params.blk_bad_max = 0;
-    s.params.pages_per_blk = 4;  // the last page is the partition table's
     Job job;
     job.parts = {{0, 4, 1, 0}, {4, 1020, 1, 1}, {1024, 0, 0, 0}};
     job.table_block = 1024;
-    Start(job);
+    Prepare(s, job);
+    s.params.blk_bad_max = 0;
+    s.params.pages_per_blk = 4;  // the last page is the partition table's
+    s.Build(job.id);
     ASSERT_EQ(PowerUp({}), 0);
     s.MakeImage(4, 1);
     const auto page = s.PageData(4, 1);  // entries 512 .. 1019 of 1020
