@@ -130,10 +130,12 @@ void MtkFileTransScheme::SelectBlocks()
     // pattern blocks (the placement table is never programmed).
     const std::uint32_t code_end = CodeAreaEnd();
     for (std::uint32_t b = code_end; b < m_FS_Start; ++b) api->BlockMapSet(1, b, false);
-    if (m_bTraceLayout) dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(code_end), static_cast<int>(m_FS_Start));
+    if (m_bTraceLayout)
+        dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(code_end), static_cast<int>(m_FS_Start));
     const std::uint32_t tail = pattern_first + m_region_num;
     for (std::uint32_t b = tail; b < m_dev_blocks; ++b) api->BlockMapSet(1, b, false);
-    if (m_bTraceLayout) dbgprintf("nBlk = %d, m_dev_blocks = %d\n", static_cast<int>(tail), static_cast<int>(m_dev_blocks));
+    if (m_bTraceLayout)
+        dbgprintf("nBlk = %d, m_dev_blocks = %d\n", static_cast<int>(tail), static_cast<int>(m_dev_blocks));
     api->BlockMapCommit();
 }
 

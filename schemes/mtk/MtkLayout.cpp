@@ -91,7 +91,7 @@ void LayOutWithReserves(const BadList& bad, std::uint32_t* map, std::uint32_t de
             if (area.highest < dev_blocks) area.highest = dev_blocks;
             return;
         }
-        const std::uint64_t from = parts.reserved[prev] == 0 ? std::uint64_t(base) + 1 : std::uint64_t(base) + parts.reserved[prev];
+        const std::uint64_t from = std::uint64_t(base) + (parts.reserved[prev] == 0 ? 1 : parts.reserved[prev]);
         for (std::uint32_t k = 0; k < parts.size[n]; ++k) {
             const std::uint64_t logical = std::uint64_t(parts.start[n]) + k;
             if (logical >= dev_blocks) break;
@@ -109,7 +109,9 @@ bool PlaceFileSystem(const BadList& bad, std::uint32_t dev_blocks, const FileSys
     const std::uint32_t regions = fs.regions, logical_blocks = fs.logical_blocks;
     if (std::uint64_t(fs.logical_first) + logical_blocks + regions > dev_blocks) return false;
     if (regions == 0) return logical_blocks == 0;
-    auto region_start = [&](std::uint32_t k) { return std::uint64_t(fs.physical_first) + std::uint64_t(kRegionBlocks) * k; };
+    auto region_start = [&](std::uint32_t k) {
+        return std::uint64_t(fs.physical_first) + std::uint64_t(kRegionBlocks) * k;
+    };
 
     for (std::uint32_t k = 0; k < regions; ++k) {
         bad_in_region[k] = bad.CountIn(region_start(k), region_start(k) + kRegionBlocks - 1);
@@ -172,20 +174,21 @@ std::uint32_t* ReadPlacementTable(BadBlockMgr& mgr, std::uint64_t offset, std::u
 {
     if (count == 0) return nullptr;
     FlashProgAPI* api = mgr.m_flashapi_p;
-    if (count > 0x3FFFFFFFu) api->ExceptionThrow(553, __LINE__, file, "Image Error: Placement table exceeds image size.");
+    const char* const kShort = "Image Error: Placement table exceeds image size.";
+    if (count > 0x3FFFFFFFu) api->ExceptionThrow(553, __LINE__, file, kShort);
     const std::uint32_t bytes = 4 * count;
     std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[bytes]);
     std::unique_ptr<std::uint32_t[]> values(new (std::nothrow) std::uint32_t[count]);
     if (!raw || !values) api->ExceptionThrow(553, __LINE__, file, "Allocation of Placement Table Failed.");
     ImagePageInfo destination{};
     destination.beg_data_p = raw.get();
-    if (api->ImageBufGet(offset, &destination, bytes) < bytes)
-        api->ExceptionThrow(553, __LINE__, file, "Image Error: Placement table exceeds image size.");
+    if (api->ImageBufGet(offset, &destination, bytes) < bytes) api->ExceptionThrow(553, __LINE__, file, kShort);
     for (std::uint32_t j = 0; j < count; ++j) {
         values[j] = Load32LE(raw.get() + 4 * j);
         if (values[j] >= limit) {
             char msg[80];
-            std::snprintf(msg, sizeof msg, "Image Error: Placement table entry %d exceeds FS size.", static_cast<int>(j));
+            std::snprintf(msg, sizeof msg, "Image Error: Placement table entry %d exceeds FS size.",
+                          static_cast<int>(j));
             api->ExceptionThrow(553, __LINE__, file, msg);
         }
     }

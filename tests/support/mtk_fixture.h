@@ -54,14 +54,12 @@ inline void SetPartitions(sim::SimHost& host, std::uint32_t id, const std::vecto
     }
 }
 
-// An image of `table_block` blocks of `block_bytes` (their content from
-// `fill`, or 0), followed by the placement table: one 32-bit
-// little-endian value per file-system block.
-inline Bytes PlacementImage(std::uint32_t block_bytes, std::uint32_t table_block, const std::vector<std::uint32_t>& values,
-                            const Bytes* fill = nullptr)
+// An image of `table_block` blocks of `block_bytes` zeros, followed by the
+// placement table: one 32-bit little-endian value per file-system block.
+inline Bytes PlacementImage(std::uint32_t block_bytes, std::uint32_t table_block,
+                            const std::vector<std::uint32_t>& values)
 {
     Bytes image(static_cast<std::size_t>(block_bytes) * table_block + 4 * values.size(), 0);
-    if (fill) std::memcpy(image.data(), fill->data(), std::min(fill->size(), std::size_t(block_bytes) * table_block));
     std::uint8_t* at = image.data() + static_cast<std::size_t>(block_bytes) * table_block;
     for (std::uint32_t v : values)
         for (int k = 0; k < 4; ++k) *at++ = static_cast<std::uint8_t>(v >> (8 * k));
@@ -121,9 +119,10 @@ inline Bytes Layout2(const std::uint8_t* main, Bytes spare, bool large, Form for
 {
     const unsigned groups = !large ? 1 : (form == Form::kFileTrans && with_spare_ecc ? 2 : 4);
     for (unsigned g = 0; g < groups; ++g) {
-        const Bytes first = reference::MtkHalfCode(main + 512 * g), second = reference::MtkHalfCode(main + 512 * g + 256);
-        std::copy(first.begin(), first.end(), spare.begin() + 16 * g + 8);
-        std::copy(second.begin(), second.end(), spare.begin() + 16 * g + 11);
+        for (unsigned half = 0; half < 2; ++half) {
+            const Bytes code = reference::MtkHalfCode(main + 512 * g + 256 * half);
+            std::copy(code.begin(), code.end(), spare.begin() + 16 * g + 8 + 3 * half);
+        }
         if (with_spare_ecc) {
             const Bytes code = reference::MtkSpareCode(spare.data() + 16 * g);
             std::copy(code.begin(), code.end(), spare.begin() + 16 * g + 14);

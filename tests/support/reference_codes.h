@@ -146,7 +146,10 @@ inline std::vector<std::uint8_t> PackCode(const LineColumnBits& p, const CodeTab
         for (const char* name : names) {
             const std::string n(name);
             unsigned bit = 0;
-            if (n != "0") bit = (n[0] == 'L' ? p.lp[std::stoi(n.substr(2))] : p.cp[std::stoi(n.substr(2))]) ^ (invert ? 1u : 0u);
+            if (n != "0") {
+                const unsigned index = static_cast<unsigned>(std::stoi(n.substr(2)));
+                bit = (n[0] == 'L' ? p.lp[index] : p.cp[index]) ^ (invert ? 1u : 0u);
+            }
             byte = (byte << 1) | bit;
         }
         out.push_back(static_cast<std::uint8_t>(byte));

@@ -29,7 +29,8 @@ using Patched = std::map<PageKey, Bytes>;                  // the pages a socket
 
 // An image of `blocks` blocks: the listed ones pseudo-random (spare byte 0
 // 0xFF), the rest 0.  The placement table goes behind.
-Bytes MakeJobImage(std::uint32_t blocks, const std::set<std::uint32_t>& filled, const std::vector<std::uint32_t>& values)
+Bytes MakeJobImage(std::uint32_t blocks, const std::set<std::uint32_t>& filled,
+                   const std::vector<std::uint32_t>& values)
 {
     Bytes image = mtktest::PlacementImage(kBlockBytes, blocks, values);
     for (std::uint32_t b : filled) {
@@ -74,7 +75,8 @@ void ExpectDevice(SimBench& bench, int dut, const Bytes& image, const Places& pl
     }
 }
 
-StdNand* RunJob(SimBench& bench, std::uint32_t id, const std::vector<Part>& parts, const std::set<std::uint32_t>& program,
+StdNand* RunJob(SimBench& bench, std::uint32_t id, const std::vector<Part>& parts,
+                const std::set<std::uint32_t>& program,
                 const std::array<BadSet, 4>& bad)
 {
     sim::SimHost& host = bench.Host();
@@ -244,7 +246,7 @@ TEST_P(MtkFdm45Job, PlacesCodeAndFileSystemAndPatchesItsPages)
             std::fill(page.begin() + 192, page.begin() + 268, 0x00);
             std::uint32_t sum = 0;
             for (unsigned w = 0; w < 67; ++w)
-                sum += page[4 * w] | page[4 * w + 1] << 8 | page[4 * w + 2] << 16 | std::uint32_t(page[4 * w + 3]) << 24;
+                for (unsigned b = 0; b < 4; ++b) sum += std::uint32_t(page[4 * w + b]) << (8 * b);
             Put32(&page[268], sum);
             patched[{2, 1}] = spare(page);
             page = ImagePage(image, 2, 2);  // the list of partitions 3..12

@@ -184,7 +184,8 @@ TEST_F(MtkScheme, TheFileSystemLimitCountsABadBlockAtTheEndOfTheLastRegion)
     // Two bad blocks allowed in [12, 12 + 512], both ends included.
     Start(NearlyFullRegions());
     ASSERT_EQ(PowerUp({{Blocks{}, {20, 30, 524}, {20, 30, 525}, {11, 20, 30}}}), 0);
-    EXPECT_EQ(s.ChecksLog(), std::vector<std::string>{"Found too many bad blocks in FS area: 3, on DUT3, max allowed is 2 \n"});
+    EXPECT_EQ(s.ChecksLog(),
+              std::vector<std::string>{"Found too many bad blocks in FS area: 3, on DUT3, max allowed is 2 \n"});
     EXPECT_EQ(Host().FailReports(), (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x2, 0, 0}}));
     // DUT 2's region 0 has 242 usable blocks: value 242 opens region 1.
     EXPECT_EQ(s.Translate(12 + 241)[2], 12u + 242 + 2);
@@ -361,7 +362,8 @@ std::vector<SocketCase> SocketCases()
     j.parts[2] = {12, 256, 0, 3};
     j.values = {0, 1, 243};
     j.table_block = 12 + 3 + 1;
-    c.push_back({"a value beyond the socket's capacity", j, {{{}, {100}, {}, {}}}, {"Image blocks do not fit on DUT3 \n"}, 0x2});
+    c.push_back({"a value beyond the socket's capacity", j, {{{}, {100}, {}, {}}},
+                 {"Image blocks do not fit on DUT3 \n"}, 0x2});
     j = Base(kFileTrans);
     j.parts[2].flag = 250;
     j.values.assign(250, 0);

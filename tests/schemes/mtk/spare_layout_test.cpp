@@ -69,8 +69,9 @@ TEST(MtkSpareLayouts, EveryLayoutFormAndGeometryAsItsTableSays)
         const std::uint32_t value = rng();
         const Bytes spare(page.begin() + main_bytes, page.end());
         const bool large = r.form == Form::kFileTrans ? r.geometry.page_words == 2048 : main_bytes == 2048;
-        const Bytes want = r.layout == 1 ? mtktest::Layout1(page.data(), spare, large, r.form, r.flag, value, r.fmd == 0x500)
-                                         : mtktest::Layout2(page.data(), spare, large, r.form, r.flag);
+        const Bytes want = r.layout == 1
+                               ? mtktest::Layout1(page.data(), spare, large, r.form, r.flag, value, r.fmd == 0x500)
+                               : mtktest::Layout2(page.data(), spare, large, r.form, r.flag);
         EXPECT_EQ(Applied(r, page, static_cast<std::int32_t>(value)), want);
     }
 }
