@@ -334,6 +334,13 @@ std::uint32_t BadBlockMgr::SkipTranslate(std::uint32_t dut, std::uint32_t logica
     return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
 }
 
+bool BadBlockMgr::IsListedBad(std::uint32_t dut, std::uint32_t block) const
+{
+    for (std::uint32_t e = 0; e < m_blk_bad_listed[dut]; ++e)
+        if (m_blk_bad_list[dut][e].block == block) return true;
+    return false;
+}
+
 void BadBlockMgr::BlockNumTranslate_Skip(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t start)
 {
     for (std::uint32_t i = 0; i < 4; ++i) {

@@ -50,6 +50,7 @@ private:
 
 NandFpga::NandFpga() : m_ram(kRamEnd - kRamFirst, 0), m_tick(new TickCounter(*this))
 {
+    m_run.reserve(2 * NandGeometry::kPageBytes);
     for (auto& part : m_parts) part.reset(new NandPart(m_clock, m_timing));
     for (int r : kResources) Define(ResOffset(r));
     for (hw::addr_t a : kBlockRegisters) Define(a);
@@ -84,6 +85,7 @@ void NandFpga::Error(const char* format, ...)
 
 std::vector<std::string> NandFpga::AllProtocolErrors() const
 {
+    FlushDataRun();
     std::vector<std::string> all;
     for (const std::string& e : m_errors) all.push_back("FPGA: " + e);
     for (int s = 0; s < kSockets; ++s)
@@ -96,10 +98,15 @@ void NandFpga::SetVersion(std::uint16_t version, std::uint8_t revision)
     m_regs[kRes<12>] = (static_cast<std::uint32_t>(revision) << 24) | version;
 }
 
-void NandFpga::SetSocketPresent(int socket, bool present) { m_present[socket & 3] = present; }
+void NandFpga::SetSocketPresent(int socket, bool present)
+{
+    FlushDataRun();
+    m_present[socket & 3] = present;
+}
 
 void NandFpga::InsertNewPart(int socket)
 {
+    FlushDataRun();
     auto& part = m_parts[socket & 3];
     part.reset(new NandPart(m_clock, m_timing));
     part->SetPowered(m_supply1_on);
@@ -107,6 +114,7 @@ void NandFpga::InsertNewPart(int socket)
 
 void NandFpga::SetTracing(bool on)
 {
+    FlushDataRun();
     for (auto& part : m_parts) part->SetTracing(on);
 }
 
@@ -117,7 +125,11 @@ std::uint16_t NandFpga::Res(int index) const
     return static_cast<std::uint16_t>(m_regs[kRes<0> + 0x10u * static_cast<hw::addr_t>(index)]);
 }
 
-void NandFpga::SetDutStatus(std::uint16_t value) { m_regs[kRes<6>] = value; }
+void NandFpga::SetDutStatus(std::uint16_t value)
+{
+    FlushDataRun();
+    m_regs[kRes<6>] = value;
+}
 
 std::uint32_t NandFpga::PeekRegister(hw::addr_t offset) const
 {
@@ -126,6 +138,7 @@ std::uint32_t NandFpga::PeekRegister(hw::addr_t offset) const
 
 void NandFpga::HostSupplySet(int supply, std::uint16_t level)
 {
+    FlushDataRun();
     if (supply != 1) return;
     m_supply1_on = level != 0;
     for (auto& part : m_parts) part->SetPowered(m_supply1_on);
@@ -133,11 +146,13 @@ void NandFpga::HostSupplySet(int supply, std::uint16_t level)
 
 void NandFpga::HostPause(std::uint32_t)
 {
+    FlushDataRun();
     for (auto& part : m_parts) part->FinishBusy();
 }
 
 void NandFpga::HostPinSet(PIN_NAME_E pin, PIN_LEVEL_E level)
 {
+    FlushDataRun();
     if (pin == PIN_WP) {
         for (auto& part : m_parts) part->SetWriteProtect(level == PIN_LOW);
     } else if (pin == PIN_CE) {
@@ -200,6 +215,12 @@ std::uint8_t NandFpga::CycleSockets() const
 
 void NandFpga::GangWrite(std::uint16_t value)
 {
+    // Whatever could change where a held run goes ends it first, so an open
+    // run takes the next byte as it is.
+    if (!m_run.empty()) {
+        m_run.push_back(static_cast<std::uint8_t>(value));
+        return;
+    }
     if (m_regs[kRes<8>] & 0x40) return;  // data pins only
     const std::uint32_t adx = m_regs[kRes<4>];
     const bool cle = adx & 0x10, ale = adx & 0x20;
@@ -209,6 +230,19 @@ void NandFpga::GangWrite(std::uint16_t value)
     }
     const bool own_words = Res(7) == 0xFFFF;
     const std::uint8_t sockets = CycleSockets();
+    if (!cle && !ale && !own_words) {
+        std::uint8_t takers = 0;
+        for (int s = 0; s < kSockets; ++s)
+            if (((sockets >> s) & 1) && m_present[s] && m_parts[s]->Powered()) takers = static_cast<std::uint8_t>(takers | (1u << s));
+        bool held = takers != 0;
+        for (int s = 0; s < kSockets; ++s)
+            if (((takers >> s) & 1) && !m_parts[s]->TakesDataRun(1, true)) held = false;
+        if (held) {
+            m_run_sockets = takers;
+            m_run.push_back(static_cast<std::uint8_t>(value));
+            return;
+        }
+    }
     for (int s = 0; s < kSockets; ++s) {
         if (!((sockets >> s) & 1) || !m_present[s]) continue;
         NandPart& part = *m_parts[s];
@@ -221,6 +255,20 @@ void NandFpga::GangWrite(std::uint16_t value)
         else
             part.DataIn(byte);
     }
+}
+
+void NandFpga::FlushRun() const
+{
+    const std::uint32_t n = static_cast<std::uint32_t>(m_run.size());
+    for (int s = 0; s < kSockets; ++s) {
+        if (!((m_run_sockets >> s) & 1)) continue;
+        NandPart& part = *m_parts[s];
+        if (part.TakesDataRun(n, true))
+            part.DataInRun(m_run.data(), n);
+        else
+            for (std::uint8_t byte : m_run) part.DataIn(byte);  // the cycles past the page are refused one by one
+    }
+    m_run.clear();
 }
 
 std::uint16_t NandFpga::GangRead()
@@ -257,6 +305,13 @@ std::uint16_t NandFpga::SingleRead()
 std::uint32_t NandFpga::Read(hw::addr_t offset, unsigned bytes)
 {
     m_clock.Advance(m_timing.access_ns);
+    FlushDataRun();
+    if (offset == kGang) return GangRead();  // every byte of a page read
+    return ReadOther(offset, bytes);
+}
+
+std::uint32_t NandFpga::ReadOther(hw::addr_t offset, unsigned bytes)
+{
     Kind kind;
     if (!Lookup(offset, kind)) {
         Error("read of undefined register B+0x%X (%u bytes)", static_cast<unsigned>(offset), bytes);
@@ -281,6 +336,21 @@ std::uint32_t NandFpga::Read(hw::addr_t offset, unsigned bytes)
 void NandFpga::Write(hw::addr_t offset, unsigned bytes, std::uint32_t value)
 {
     m_clock.Advance(m_timing.access_ns);
+    // Every byte of a page programmed or compared comes this way.
+    if (offset == kGang) {
+        GangWrite(static_cast<std::uint16_t>(value & WidthMask(bytes)));
+        return;
+    }
+    FlushDataRun();
+    if (offset == kCompareData) {
+        m_regs[offset] = value & WidthMask(bytes);
+        return;
+    }
+    WriteOther(offset, bytes, value);
+}
+
+void NandFpga::WriteOther(hw::addr_t offset, unsigned bytes, std::uint32_t value)
+{
     Kind kind;
     if (!Lookup(offset, kind)) {
         Error("write of undefined register B+0x%X (%u bytes) = 0x%X", static_cast<unsigned>(offset), bytes,

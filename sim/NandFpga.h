@@ -65,11 +65,19 @@ public:
     // An empty socket: its data lines are pulled high (reads 0xFF), it takes no cycle.
     void SetSocketPresent(int socket, bool present);
     bool SocketPresent(int socket) const { return m_present[socket & 3]; }
-    NandPart& Part(int socket) { return *m_parts[socket & 3]; }
+    NandPart& Part(int socket)
+    {
+        FlushDataRun();
+        return *m_parts[socket & 3];
+    }
     // Puts a new part into the socket (the next device of a job that runs
     // several device sets): blank, no faults, powered as supply 1 is.
     void InsertNewPart(int socket);
-    const NandPart& Part(int socket) const { return *m_parts[socket & 3]; }
+    const NandPart& Part(int socket) const
+    {
+        FlushDataRun();
+        return *m_parts[socket & 3];
+    }
     Clock& ModelClock() { return m_clock; }
     Timing& ModelTiming() { return m_timing; }
     // Starts or stops the cycle trace of every part.
@@ -94,12 +102,19 @@ protected:
     // The sockets that take a cycle: active with chip enable low.
     std::uint8_t CycleSockets() const;
     std::uint16_t Res(int index) const;
+    // Hands the parts the data cycles held back so far (see m_run).
+    void FlushDataRun() const
+    {
+        if (!m_run.empty()) FlushRun();
+    }
 
 private:
     class TickCounter;
     enum class Kind { Register, ReadOnly, GangPort, SinglePort, Ram };
 
     bool Lookup(hw::addr_t offset, Kind& kind) const;
+    std::uint32_t ReadOther(hw::addr_t offset, unsigned bytes) __attribute__((noinline));
+    void WriteOther(hw::addr_t offset, unsigned bytes, std::uint32_t value) __attribute__((noinline));
     bool ChipEnableLow(int s) const;
     void GangWrite(std::uint16_t value);
     std::uint16_t GangRead();
@@ -122,6 +137,13 @@ private:
     bool m_host_ce_low = false;
     bool m_supply1_on = false;
     std::vector<std::string> m_errors;
+    // Gang data writes to the same sockets, each of which takes data into its
+    // page register as usual, are held here and handed over as one run when
+    // anything else reaches the controller or a part: the parts see the same
+    // cycles in the same order, only later.
+    void FlushRun() const;
+    mutable std::vector<std::uint8_t> m_run;
+    mutable std::uint8_t m_run_sockets = 0;
 };
 
 }  // namespace sim

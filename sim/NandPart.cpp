@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "TextFormat.h"
 
@@ -50,62 +51,67 @@ std::string NandPart::TraceText() const
 
 // ---------------------------------------------------------------- storage
 
-const NandPart::Page* NandPart::FindPage(std::uint32_t key) const
+const std::uint8_t* NandPart::FindPage(std::uint32_t key) const
 {
     if (key >= kDevicePages) {
         auto it = m_beyond.find(key);
-        return it == m_beyond.end() ? nullptr : &it->second;
+        return it == m_beyond.end() ? nullptr : it->second.data();
     }
     const std::uint32_t slot = m_slot[key];
-    return slot ? &m_pool[slot - 1] : nullptr;
+    if (!slot) return nullptr;
+    return m_chunks[(slot - 1) / kChunkPages].get() + ((slot - 1) % kChunkPages) * NandGeometry::kPageBytes;
 }
 
-NandPart::Page* NandPart::FindPage(std::uint32_t key)
+std::uint8_t* NandPart::FindPage(std::uint32_t key)
 {
-    return const_cast<Page*>(static_cast<const NandPart*>(this)->FindPage(key));
+    return const_cast<std::uint8_t*>(static_cast<const NandPart*>(this)->FindPage(key));
 }
 
 NandPart::Page NandPart::ReadPage(std::uint32_t block, std::uint32_t page) const
 {
-    const Page* p = FindPage(Key(block, page));
+    const std::uint8_t* p = FindPage(Key(block, page));
     if (!p) return Page(NandGeometry::kPageBytes, 0xFF);
-    return *p;
+    return Page(p, p + NandGeometry::kPageBytes);
 }
 
 std::uint8_t NandPart::Peek(std::uint32_t block, std::uint32_t page, std::uint32_t column) const
 {
-    const Page* p = FindPage(Key(block, page));
+    const std::uint8_t* p = FindPage(Key(block, page));
     if (!p || column >= NandGeometry::kPageBytes) return 0xFF;
-    return (*p)[column];
+    return p[column];
 }
 
 void NandPart::Poke(std::uint32_t block, std::uint32_t page, std::uint32_t column,
                     const std::vector<std::uint8_t>& bytes)
 {
-    Page& p = StoredPage(block, page);
-    for (std::size_t i = 0; i < bytes.size() && column + i < p.size(); ++i) p[column + i] = bytes[i];
+    std::uint8_t* p = StoredPage(block, page);
+    for (std::size_t i = 0; i < bytes.size() && column + i < NandGeometry::kPageBytes; ++i) p[column + i] = bytes[i];
 }
 
 bool NandPart::PageStored(std::uint32_t block, std::uint32_t page) const { return FindPage(Key(block, page)) != nullptr; }
 
-NandPart::Page& NandPart::StoredPage(std::uint32_t block, std::uint32_t page)
+std::uint8_t* NandPart::StoredPage(std::uint32_t block, std::uint32_t page)
 {
     const std::uint32_t key = Key(block, page);
-    if (Page* p = FindPage(key)) return *p;
-    Page* p;
+    if (std::uint8_t* p = FindPage(key)) return p;
+    std::uint8_t* p;
     if (key >= kDevicePages) {
-        p = &m_beyond[key];
-    } else if (!m_free_slots.empty()) {
-        m_slot[key] = m_free_slots.back();
-        m_free_slots.pop_back();
-        p = &m_pool[m_slot[key] - 1];
+        Page& beyond = m_beyond[key];
+        beyond.resize(NandGeometry::kPageBytes);
+        p = beyond.data();
     } else {
-        m_pool.emplace_back();
-        m_slot[key] = static_cast<std::uint32_t>(m_pool.size());
-        p = &m_pool.back();
+        if (!m_free_slots.empty()) {
+            m_slot[key] = m_free_slots.back();
+            m_free_slots.pop_back();
+        } else {
+            if (m_slots_used % kChunkPages == 0)
+                m_chunks.emplace_back(new std::uint8_t[kChunkPages * NandGeometry::kPageBytes]);
+            m_slot[key] = ++m_slots_used;
+        }
+        p = FindPage(key);
     }
-    p->assign(NandGeometry::kPageBytes, 0xFF);
-    return *p;
+    std::memset(p, 0xFF, NandGeometry::kPageBytes);
+    return p;
 }
 
 void NandPart::DropPage(std::uint32_t key)
@@ -120,6 +126,15 @@ void NandPart::DropPage(std::uint32_t key)
 
 // ---------------------------------------------------------------- power and busy
 
+void NandPart::Refresh()
+{
+    const bool open = !m_tracing && !m_busy;
+    m_fast_in = open && m_pending == Pending::Program && m_address.size() == 4 &&
+                m_register.size() == NandGeometry::kPageBytes;
+    m_fast_out = open && m_pending == Pending::None && m_output == Output::Data && !m_register_stale &&
+                 m_register.size() == NandGeometry::kPageBytes;
+}
+
 void NandPart::SetPowered(bool on)
 {
     if (!on) {
@@ -131,6 +146,7 @@ void NandPart::SetPowered(bool on)
         m_busy = m_stuck_forever = m_busy_from_fault = false;
     }
     m_powered = on;
+    Refresh();
 }
 
 void NandPart::ChipEnable(bool low)
@@ -155,6 +171,7 @@ void NandPart::FinishBusy()
     m_busy = false;
     m_busy_left = 0;
     m_clock.AdvanceTo(m_ready_at);
+    Refresh();
 }
 
 std::uint8_t NandPart::Status()
@@ -202,6 +219,12 @@ void NandPart::EndPending(std::uint8_t next)
 }
 
 void NandPart::Command(std::uint8_t command)
+{
+    CommandCycle(command);
+    Refresh();
+}
+
+void NandPart::CommandCycle(std::uint8_t command)
 {
     Trace(NandCycle::Command, command);
     if (m_busy) {
@@ -284,6 +307,12 @@ void NandPart::Command(std::uint8_t command)
 
 void NandPart::Address(std::uint8_t address)
 {
+    AddressCycle(address);
+    Refresh();
+}
+
+void NandPart::AddressCycle(std::uint8_t address)
+{
     Trace(NandCycle::Address, address);
     if (m_busy) {
         if (!m_busy_from_fault) Error("address 0x%02X while busy", address);
@@ -317,7 +346,7 @@ void NandPart::Address(std::uint8_t address)
     }
 }
 
-void NandPart::DataIn(std::uint8_t data)
+void NandPart::DataInCycle(std::uint8_t data)
 {
     Trace(NandCycle::DataIn, data);
     if (m_busy) {
@@ -335,7 +364,7 @@ void NandPart::DataIn(std::uint8_t data)
     m_register[m_column++] = data;
 }
 
-std::uint8_t NandPart::DataOut()
+std::uint8_t NandPart::DataOutCycle()
 {
     std::uint8_t value = 0xFF;
     if (m_pending == Pending::ReadSetup && m_address.empty() && m_output != Output::None) {
@@ -383,7 +412,30 @@ std::uint8_t NandPart::DataOut()
         }
     }
     Trace(NandCycle::DataOut, value);
+    Refresh();
     return value;
+}
+
+void NandPart::DataInRun(const std::uint8_t* data, std::uint32_t n)
+{
+    std::memcpy(&m_register[m_column], data, n);
+    m_column += n;
+}
+
+std::uint32_t NandPart::CompareOutRun(const std::uint8_t* expected, std::uint32_t n)
+{
+    const std::uint8_t* out = &m_register[m_column];
+    m_column += n;
+    if (std::memcmp(out, expected, n) == 0) return 0;  // the usual case
+    std::uint32_t bits = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, out + i, 8);
+        std::memcpy(&b, expected + i, 8);
+        bits += static_cast<std::uint32_t>(__builtin_popcountll(a ^ b));
+    }
+    for (; i < n; ++i) bits += static_cast<std::uint32_t>(__builtin_popcount(static_cast<unsigned>(out[i] ^ expected[i])));
+    return bits;
 }
 
 // ---------------------------------------------------------------- operations
@@ -409,7 +461,10 @@ void NandPart::LoadPage()
     m_pending = Pending::None;
     m_address.clear();
     if (!valid) return;
-    m_register = ReadPage(block, page);
+    if (const std::uint8_t* stored = FindPage(Key(block, page)))
+        m_register.assign(stored, stored + NandGeometry::kPageBytes);
+    else
+        m_register.assign(NandGeometry::kPageBytes, 0xFF);
     m_register_stale = false;
     m_faults.OnPageLoad(block, page, m_register.data(), NandGeometry::kPageBytes);
     m_column = column;
@@ -422,10 +477,16 @@ void NandPart::ProgramPage()
 {
     std::uint32_t column, block, page;
     if (!DecodeAddress(column, block, page)) return;
-    Page& stored = StoredPage(block, page);
-    const Page before = stored;
-    for (std::uint32_t i = 0; i < NandGeometry::kPageBytes; ++i) stored[i] &= m_register[i];
-    m_fail = m_faults.AfterProgram(block, page, stored.data(), before.data(), NandGeometry::kPageBytes);
+    const bool erased = !PageStored(block, page);
+    std::uint8_t* stored = StoredPage(block, page);
+    // Only a fault needs the page as it was.
+    if (!m_faults.Empty()) m_before.assign(stored, stored + NandGeometry::kPageBytes);
+    if (erased)
+        std::memcpy(stored, m_register.data(), NandGeometry::kPageBytes);  // 0xFF & x is x
+    else
+        for (std::uint32_t i = 0; i < NandGeometry::kPageBytes; ++i) stored[i] &= m_register[i];
+    m_fail = !m_faults.Empty() &&
+             m_faults.AfterProgram(block, page, stored, m_before.data(), NandGeometry::kPageBytes);
     m_ops.push_back({0x80, block, page, m_fail});
     StartBusy(BusyOp::Program, m_timing.program_ns);
 }
@@ -441,7 +502,7 @@ void NandPart::EraseBlock()
     m_fail = m_faults.EraseFails(block);
     if (!m_fail) {
         for (std::uint32_t p = 0; p < NandGeometry::kPagesPerBlock; ++p) DropPage(Key(block, p));
-        m_faults.AfterErase(block, [this, block](std::uint32_t p) { return StoredPage(block, p).data(); });
+        m_faults.AfterErase(block, [this, block](std::uint32_t p) { return StoredPage(block, p); });
     }
     m_ops.push_back({0x60, block, 0, m_fail});
     StartBusy(BusyOp::Erase, m_timing.erase_ns);

@@ -19,8 +19,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,8 +66,32 @@ public:
     // ---- Bus side (the FPGA model) ----
     void Command(std::uint8_t command);
     void Address(std::uint8_t address);
-    void DataIn(std::uint8_t data);
-    std::uint8_t DataOut();
+    // One data cycle.  The usual case (a page program taking data, a loaded
+    // page being read out, no trace) is decided by one flag kept up to date
+    // with the state, so a page's bytes cost no more than a store or a load;
+    // everything else goes through the full state machine.
+    void DataIn(std::uint8_t data)
+    {
+        if (m_fast_in && m_column < NandGeometry::kPageBytes)
+            m_register[m_column++] = data;
+        else
+            DataInCycle(data);
+    }
+    std::uint8_t DataOut()
+    {
+        if (m_fast_out && m_column < NandGeometry::kPageBytes) return m_register[m_column++];
+        return DataOutCycle();
+    }
+    // Whether the next `n` data cycles in (or out) all take the usual case
+    // above; then DataInRun and CompareOutRun do them at once, with the same
+    // effect as `n` single cycles.
+    bool TakesDataRun(std::uint32_t n, bool in) const
+    {
+        return (in ? m_fast_in : m_fast_out) && m_column <= NandGeometry::kPageBytes - n && n <= NandGeometry::kPageBytes;
+    }
+    void DataInRun(const std::uint8_t* data, std::uint32_t n);
+    // Reads `n` bytes out and answers the bits in which they differ from `expected`.
+    std::uint32_t CompareOutRun(const std::uint8_t* expected, std::uint32_t n);
     void ChipEnable(bool low);
     // Power follows supply 1; switching off ends any operation.
     void SetPowered(bool on);
@@ -94,14 +118,18 @@ public:
     void Poke(std::uint32_t block, std::uint32_t page, std::uint32_t column, const std::vector<std::uint8_t>& bytes);
     bool PageStored(std::uint32_t block, std::uint32_t page) const;
     // Pages held in storage (written and not erased since).
-    std::size_t StoredPages() const { return m_pool.size() - m_free_slots.size() + m_beyond.size(); }
+    std::size_t StoredPages() const { return m_slots_used - m_free_slots.size() + m_beyond.size(); }
 
     // ---- Logs ----
     const std::vector<NandOperation>& Operations() const { return m_ops; }
     void ClearOperations() { m_ops.clear(); }
     const std::vector<std::string>& ProtocolErrors() const { return m_errors; }
     void ClearProtocolErrors() { m_errors.clear(); }
-    void SetTracing(bool on) { m_tracing = on; }
+    void SetTracing(bool on)
+    {
+        m_tracing = on;
+        Refresh();
+    }
     const std::vector<NandCycle>& Trace() const { return m_trace; }
     void ClearTrace() { m_trace.clear(); }
     // The trace as text, e.g. "E0 C70 R40 CFF A00": kind letter and hex value.
@@ -112,6 +140,12 @@ private:
     enum class Output { None, Status, Id, Data };
 
     void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void CommandCycle(std::uint8_t command);
+    void AddressCycle(std::uint8_t address);
+    void DataInCycle(std::uint8_t data);
+    std::uint8_t DataOutCycle();
+    // Recomputes m_fast_in and m_fast_out after a change of state.
+    void Refresh();
     void Trace(NandCycle::Kind kind, std::uint8_t value);
     bool Busy() const { return m_busy; }
     void StartBusy(BusyOp op, std::uint32_t ns);
@@ -121,19 +155,23 @@ private:
     void LoadPage();
     void ProgramPage();
     void EraseBlock();
-    Page& StoredPage(std::uint32_t block, std::uint32_t page);
+    std::uint8_t* StoredPage(std::uint32_t block, std::uint32_t page);
     void DropPage(std::uint32_t key);
 
     Clock& m_clock;
     const Timing& m_timing;
     FaultInjector m_faults;
     // Stored pages by key block * 64 + page: m_slot[key] is 1 + the page's
-    // place in m_pool (0: never written).  Slots of erased pages are reused.
-    // A key past the device (a test poking beyond it) is kept in m_beyond.
-    Page* FindPage(std::uint32_t key);
-    const Page* FindPage(std::uint32_t key) const;
+    // slot (0: never written), slot n at byte (n % kChunkPages) * kPageBytes
+    // of chunk n / kChunkPages.  Chunks hold whole pages back to back and
+    // stay put as storage grows; slots of erased pages are reused.  A key
+    // past the device (a test poking beyond it) is kept in m_beyond.
+    static constexpr std::uint32_t kChunkPages = 64;
+    std::uint8_t* FindPage(std::uint32_t key);
+    const std::uint8_t* FindPage(std::uint32_t key) const;
     std::vector<std::uint32_t> m_slot;
-    std::deque<Page> m_pool;  // stays put as it grows
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_chunks;
+    std::uint32_t m_slots_used = 0;  // slots ever handed out
     std::vector<std::uint32_t> m_free_slots;
     std::map<std::uint32_t, Page> m_beyond;
     std::vector<std::uint8_t> m_extra_id{0x00, 0x1D};
@@ -146,6 +184,7 @@ private:
     Output m_output = Output::None;
     std::vector<std::uint8_t> m_address;  // address bytes of the pending command
     Page m_register;                      // page register (read data or program data)
+    Page m_before;                        // a programmed page before the program, for faults
     bool m_register_stale = false;        // reset since the last page load: data reads answer 0xFF
     std::uint32_t m_column = 0;
     std::uint32_t m_id_index = 0;
@@ -160,6 +199,8 @@ private:
     std::vector<std::string> m_errors;
     bool m_tracing = false;
     std::vector<NandCycle> m_trace;
+    bool m_fast_in = false;   // data in goes straight to m_register[m_column]
+    bool m_fast_out = false;  // data out comes straight from m_register[m_column]
 };
 
 }  // namespace sim

@@ -1,5 +1,8 @@
 #include "PageEngineFpga.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace sim {
 
 namespace {
@@ -196,6 +199,7 @@ bool PageEngineFpga::HasRegister(hw::addr_t offset) const
 std::uint32_t PageEngineFpga::Read(hw::addr_t offset, unsigned bytes)
 {
     if (m_build == FpgaBuild::Standard) return NandFpga::Read(offset, bytes);
+    FlushDataRun();
     if (offset >= kRamFirst) {
         ModelClock().Advance(ModelTiming().access_ns);
         std::uint32_t left = 0;
@@ -230,6 +234,7 @@ void PageEngineFpga::Write(hw::addr_t offset, unsigned bytes, std::uint32_t valu
         NandFpga::Write(offset, bytes, value);
         return;
     }
+    if (offset != FpgaMap::kGangPort - FpgaMap::kBase) FlushDataRun();
     if (!m_stuck.empty()) value = ApplyStuck(FpgaMap::kBase + offset, bytes, value);
     if (offset >= kRamFirst) {
         ModelClock().Advance(ModelTiming().access_ns);
@@ -350,6 +355,15 @@ void PageEngineFpga::Lockstep(std::uint8_t duts, Step step)
     ModelClock().Advance(ModelTiming().nand_cycle_ns);
 }
 
+// Whether every part of `duts` takes the next `n` data cycles as a run: then
+// the engine's lockstep over them is the same as one run per part.
+bool PageEngineFpga::TakeDataRun(std::uint8_t duts, std::size_t n, bool in)
+{
+    for (int s = 0; s < kSockets; ++s)
+        if ((duts & (1u << s)) && !Part(s).TakesDataRun(static_cast<std::uint32_t>(n), in)) return false;
+    return true;
+}
+
 std::uint8_t PageEngineFpga::WaitReady(std::uint8_t duts, std::uint32_t limit, bool check_status)
 {
     Lockstep(duts, [](NandPart& p, int) { p.Command(0x70); });
@@ -380,8 +394,14 @@ std::uint8_t PageEngineFpga::ReadAndCompare(std::uint8_t duts, const Address& ad
     const std::uint8_t timed_out = WaitReady(duts, m_read_polls, false);
     const std::uint8_t ready = static_cast<std::uint8_t>(duts & ~timed_out);
     Lockstep(ready, [](NandPart& p, int) { p.Command(0x00); });
-    for (std::uint8_t expected : data)
-        Lockstep(ready, [&](NandPart& p, int s) { counts[s] += BitCount(static_cast<std::uint8_t>(p.DataOut() ^ expected)); });
+    if (TakeDataRun(ready, data.size(), false)) {
+        for (int s = 0; s < kSockets; ++s)
+            if (ready & (1u << s)) counts[s] += Part(s).CompareOutRun(data.data(), static_cast<std::uint32_t>(data.size()));
+        ModelClock().Advance(static_cast<std::uint64_t>(data.size()) * ModelTiming().nand_cycle_ns);
+    } else {
+        for (std::uint8_t expected : data)
+            Lockstep(ready, [&](NandPart& p, int s) { counts[s] += BitCount(static_cast<std::uint8_t>(p.DataOut() ^ expected)); });
+    }
     // The engine leaves the parts showing their status, as after a program.
     Lockstep(ready, [](NandPart& p, int) { p.Command(0x70); });
     return timed_out;
@@ -392,7 +412,13 @@ PageEngineFpga::Outcome PageEngineFpga::RunProgram(std::uint8_t duts, const Addr
 {
     Outcome o;
     SendAddress(duts, 0x80, address, cycles);
-    for (std::uint8_t byte : data) Lockstep(duts, [&](NandPart& p, int) { p.DataIn(byte); });
+    if (TakeDataRun(duts, data.size(), true)) {
+        for (int s = 0; s < kSockets; ++s)
+            if (duts & (1u << s)) Part(s).DataInRun(data.data(), static_cast<std::uint32_t>(data.size()));
+        ModelClock().Advance(static_cast<std::uint64_t>(data.size()) * ModelTiming().nand_cycle_ns);
+    } else {
+        for (std::uint8_t byte : data) Lockstep(duts, [&](NandPart& p, int) { p.DataIn(byte); });
+    }
     Lockstep(duts, [](NandPart& p, int) { p.Command(0x10); });
     o.failed = WaitReady(duts, m_program_polls, true);
     if (m_config & kInterleavedVerify) {
@@ -438,9 +464,17 @@ void PageEngineFpga::Start(std::uint32_t start_bits)
         const std::uint32_t word = LoadBytes(&m_address_ram[(second ? 0x20 : 0) + 4 * k], 4);
         for (int s = 0; s < kSockets; ++s) address[k][s] = static_cast<std::uint8_t>(word >> (8 * s));
     }
-    std::vector<std::uint8_t> data(words, 0xFF);
+    std::vector<std::uint8_t>& data = m_data;
+    data.assign(words, 0xFF);
     if (m_build == FpgaBuild::FluxDrive) {
-        for (std::uint32_t i = 0; i < words; ++i) data[i] = m_page_ram[(m_page_start + i) % m_page_ram.size()];
+        // The page RAM is a ring: the page may wrap round its end.
+        const std::size_t ring = m_page_ram.size();
+        for (std::size_t i = 0; i < words;) {
+            const std::size_t at = (m_page_start + i) % ring;
+            const std::size_t n = std::min<std::size_t>(words - i, ring - at);
+            std::memcpy(&data[i], &m_page_ram[at], n);
+            i += n;
+        }
     } else {
         const hw::addr_t first = kRamFirst + (second ? ((m_transfer >> 16) & ~0x2000u) : 0);
         std::uint32_t left = 0;

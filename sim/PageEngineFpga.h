@@ -134,6 +134,7 @@ private:
     std::uint8_t Participants() const;
     template <class Step>
     void Lockstep(std::uint8_t duts, Step step);
+    bool TakeDataRun(std::uint8_t duts, std::size_t n, bool in);
     std::uint8_t WaitReady(std::uint8_t duts, std::uint32_t limit, bool check_status);
     void SendAddress(std::uint8_t duts, std::uint8_t command, const Address& address, unsigned cycles);
     Outcome RunProgram(std::uint8_t duts, const Address& address, unsigned cycles,
@@ -150,6 +151,7 @@ private:
     std::vector<std::uint8_t> m_address_ram;  // B + 0x12000
     std::vector<std::uint8_t> m_second;       // B + 0x14000
     std::vector<std::uint8_t> m_page_ram;     // B + 0x18000 and 0xFA824000
+    std::vector<std::uint8_t> m_data;         // the page an engine operation moves
     std::unique_ptr<StreamController> m_stream;
     std::unique_ptr<Window> m_window;
     std::unique_ptr<Tick> m_tick;

@@ -46,9 +46,27 @@ BusDevice* SimBus::Find(hw::addr_t address, hw::addr_t& base)
     return it->second.device;
 }
 
+// The range last found serves nearly every access; the rest, and the
+// protocol errors, go the long way.
 std::uint32_t SimBus::Read(hw::addr_t address, unsigned bytes)
 {
     ++m_accesses;
+    if (address - m_hit_base < m_hit_span) return m_hit_device->Read(address - m_hit_base, bytes);
+    return ReadElsewhere(address, bytes);
+}
+
+void SimBus::Write(hw::addr_t address, unsigned bytes, std::uint32_t value)
+{
+    ++m_accesses;
+    if (address - m_hit_base < m_hit_span) {
+        m_hit_device->Write(address - m_hit_base, bytes, value);
+        return;
+    }
+    WriteElsewhere(address, bytes, value);
+}
+
+std::uint32_t SimBus::ReadElsewhere(hw::addr_t address, unsigned bytes)
+{
     hw::addr_t base = 0;
     BusDevice* d = Find(address, base);
     if (!d) {
@@ -60,9 +78,8 @@ std::uint32_t SimBus::Read(hw::addr_t address, unsigned bytes)
     return d->Read(address - base, bytes);
 }
 
-void SimBus::Write(hw::addr_t address, unsigned bytes, std::uint32_t value)
+void SimBus::WriteElsewhere(hw::addr_t address, unsigned bytes, std::uint32_t value)
 {
-    ++m_accesses;
     hw::addr_t base = 0;
     BusDevice* d = Find(address, base);
     if (!d) {

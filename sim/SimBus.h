@@ -42,6 +42,8 @@ private:
         BusDevice* device;
     };
     BusDevice* Find(hw::addr_t address, hw::addr_t& base);
+    std::uint32_t ReadElsewhere(hw::addr_t address, unsigned bytes) __attribute__((noinline));
+    void WriteElsewhere(hw::addr_t address, unsigned bytes, std::uint32_t value) __attribute__((noinline));
 
     std::map<hw::addr_t, Range> m_ranges;
     // The addresses [m_hit_base, m_hit_base + m_hit_span) all reach

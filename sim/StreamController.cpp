@@ -1,5 +1,9 @@
 #include "StreamController.h"
 
+#include <cstring>
+
+#include <algorithm>
+
 #include <cstdio>
 
 namespace sim {
@@ -106,7 +110,8 @@ void StreamController::FillAddressWrite(std::uint32_t value)
 void StreamController::CopyIntoRing(std::uint32_t ring_offset, std::uint32_t bytes, bool wrap)
 {
     std::vector<std::uint8_t>& ring = *m_ring;
-    for (std::uint32_t i = 0; i < bytes; ++i) {
+    const std::uint64_t image_size = m_image ? m_image->size() : 0;
+    for (std::uint32_t i = 0; i < bytes;) {
         std::uint32_t at = ring_offset + i;
         if (at >= kRingBytes) {
             if (!wrap) {
@@ -115,8 +120,13 @@ void StreamController::CopyIntoRing(std::uint32_t ring_offset, std::uint32_t byt
             }
             at %= kRingBytes;
         }
+        // A piece up to the ring's end; image bytes, then 0xFF past the image.
+        const std::uint32_t n = std::min(bytes - i, kRingBytes - at);
         const std::uint64_t from = m_position + i;
-        ring[at] = m_image && from < m_image->size() ? (*m_image)[static_cast<std::size_t>(from)] : 0xFF;
+        const std::uint64_t have = from < image_size ? std::min<std::uint64_t>(n, image_size - from) : 0;
+        if (have) std::memcpy(&ring[at], m_image->data() + from, static_cast<std::size_t>(have));
+        std::memset(&ring[at + have], 0xFF, static_cast<std::size_t>(n - have));
+        i += n;
     }
 }
 

@@ -38,21 +38,18 @@ const char* PartitionKey(KeyKind kind, unsigned number)
 std::uint32_t BadList::CountIn(std::uint64_t first, std::uint64_t last) const
 {
     std::uint32_t n = 0;
-    for (std::uint32_t k = 0; k < m_count; ++k)
-        if (m_entries[k].block >= first && m_entries[k].block <= last) ++n;
+    for (std::uint32_t k = 0; k < m_mgr.m_blk_bad_listed[m_socket]; ++k) {
+        const std::uint32_t b = m_mgr.m_blk_bad_list[m_socket][k].block;
+        if (b >= first && b <= last) ++n;
+    }
     return n;
 }
 
 std::uint64_t BadList::GoodBlockFrom(std::uint64_t first, std::uint64_t n) const
 {
-    // Each pass moves the candidate past the bad blocks up to it.
-    std::uint64_t candidate = first + n, low = first;
-    for (;;) {
-        const std::uint32_t skipped = CountIn(low, candidate);
-        if (skipped == 0) return candidate;
-        low = candidate + 1;
-        candidate += skipped;
-    }
+    const std::uint64_t candidate = first + n;
+    if (candidate >= 0xFFFFFFFFu) return candidate;
+    return m_mgr.SkipTranslate(m_socket, static_cast<std::uint32_t>(candidate), static_cast<std::uint32_t>(first));
 }
 
 std::uint64_t MapBySkipping(const BadList& bad, std::uint32_t* map, std::uint32_t dev_blocks, std::uint32_t first,

@@ -12,13 +12,13 @@ const char* const kSmpPartitionNumberKey = "SMP Partition Number";
 namespace {
 
 struct KeyTexts {
-    char text[2][3][kSmpKeyCount][32];
+    char text[2][4][kSmpKeyCount][32];
     KeyTexts()
     {
         const char* prefix[2] = {"QMP", "SMP"};
-        const char* kind[3] = {"Start", "End", "Length"};
+        const char* kind[4] = {"Start", "End", "Length", "Attribute"};
         for (int f = 0; f < 2; ++f)
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 4; ++k)
                 for (unsigned n = 0; n < kSmpKeyCount; ++n)
                     std::snprintf(text[f][k][n], sizeof text[f][k][n], "%s Partition %u %s", prefix[f], n + 1,
                                   kind[k]);
@@ -45,6 +45,7 @@ const char* PartitionKey(KeyFamily family, KeyKind kind, unsigned number)
 {
     static const KeyTexts texts;
     if (number < 1 || number > kSmpKeyCount) return nullptr;
+    if (family == kSmpKeys && kind == kAttributeKey) return nullptr;
     return texts.text[family == kSmpKeys][kind][number - 1];
 }
 
@@ -65,6 +66,10 @@ void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, con
         mgr.SFValueGetPrivate(PartitionKey(family, kStartKey, j + 1), &start, __LINE__, file);
         mgr.SFValueGetPrivate(PartitionKey(family, kEndKey, j + 1), &end, __LINE__, file);
         mgr.SFValueGetPrivate(PartitionKey(family, kLengthKey, j + 1), &length, __LINE__, file);
+        if (p.attribute) {
+            if (pages) ExcErrorMsg(32, __LINE__, file, "assert failed: family==kQmpKeys");
+            mgr.SFValueGetPrivate(PartitionKey(family, kAttributeKey, j + 1), &p.attribute[j], __LINE__, file);
+        }
         if (pages) {
             start /= ppb;
             end /= ppb;

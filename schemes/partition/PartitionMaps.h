@@ -19,14 +19,16 @@ constexpr std::uint32_t kUnused = 0xFFFFFFFF;    // a Start of this value: parti
 constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;  // a map entry with no physical block
 
 // Setting families.  QMP keys give blocks ("QMP Partition N Start" / " End" /
-// " Length", N = 1..16); SMP keys give page numbers ("SMP Partition N ...",
-// N = 1..28, with "SMP Partition Number").
+// " Length", N = 1..16, and " Attribute", a partition's flag word that some
+// schemes read); SMP keys give page numbers ("SMP Partition N ...", N = 1..28,
+// with "SMP Partition Number").
 enum KeyFamily { kQmpKeys, kSmpKeys };
-enum KeyKind { kStartKey, kEndKey, kLengthKey };
+enum KeyKind { kStartKey, kEndKey, kLengthKey, kAttributeKey };
 constexpr unsigned kQmpKeyCount = 16;
 constexpr unsigned kSmpKeyCount = 28;
 
-// The key text of partition `number` (counted from 1); static storage.
+// The key text of partition `number` (counted from 1); static storage.  Null
+// for a number out of range and for an SMP Attribute (no such key).
 const char* PartitionKey(KeyFamily family, KeyKind kind, unsigned number);
 
 extern const char* const kSmpPartitionNumberKey;  // "SMP Partition Number"
@@ -40,11 +42,14 @@ struct Partitions {
     std::uint32_t* size;           // End - Start + 1
     std::uint32_t* bad_blocks;     // [socket * bad_stride + j]: listed bad blocks in [Start, End]
     std::uint32_t bad_stride;
+    std::uint32_t* attribute = nullptr;  // "... Attribute" per partition; null: the scheme reads none
     bool Used(std::uint32_t j) const { return start[j] != kUnused; }
 };
 
 // Reads Start, End and Length of partitions 1 .. p.count (all mandatory:
-// 553 "Missing parameter: %s") and sets Size.  SMP values are page numbers:
+// 553 "Missing parameter: %s") and sets Size; with `p.attribute`, also each
+// partition's Attribute (QMP only, mandatory too), the four keys of one
+// partition in the order Start, End, Length, Attribute.  SMP values are page numbers:
 // Start and End become blocks (quotients), Length the blocks that hold its
 // pages (rounded up).  An End at or beyond the device raises 553 "Partition
 // End Address exceeds device size." at once; QMP lets an End of 0xFFFFFFFF

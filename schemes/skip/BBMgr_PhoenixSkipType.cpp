@@ -52,12 +52,6 @@ public:
     }
 
 private:
-    bool IsListedBad(std::uint32_t dut, std::uint32_t block) const
-    {
-        for (std::uint32_t e = 0; e < m_blk_bad_listed[dut]; ++e)
-            if (m_blk_bad_list[dut][e].block == block) return true;
-        return false;
-    }
     void MapPartition(std::uint32_t dut, std::uint32_t part);
 
     // Partition 0 is the boot partition, partition 1 the file system.

@@ -47,7 +47,6 @@ private:
     std::uint32_t DefaultTotal() const { return m_dev_blocks < m_image_blocks ? m_dev_blocks : m_image_blocks; }
     // The chip block that logical block `block` reads.
     std::uint32_t ChipBlock(std::uint32_t block) const { return m_bMoveReadBlocks ? block + m_dwReadStart : block; }
-    bool IsListedBad(int dut, std::uint32_t chip_block) const;
     void ReadSettings();
     void BuildMarkTable(std::uint32_t style);
     void PostSummary();
@@ -172,13 +171,6 @@ void BBMgr_ReadBack::PostSummary()
     api->EvtLogPost(text);
     api->EvtLogPost(
         "\nPlease Note that this BBM may automatically adjust some parameters if you settings had been over range!\n");
-}
-
-bool BBMgr_ReadBack::IsListedBad(int dut, std::uint32_t chip_block) const
-{
-    for (std::uint32_t e = 0; e < m_blk_bad_listed[dut]; ++e)
-        if (m_blk_bad_list[dut][e].block == chip_block) return true;
-    return false;
 }
 
 void BBMgr_ReadBack::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])

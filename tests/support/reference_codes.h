@@ -65,15 +65,38 @@ inline std::uint32_t PositionCodeByHalves(const std::uint8_t* data, std::size_t 
     return (upper << 16) | (lower & 0xFFFFu);
 }
 
-// Multiplication in GF(2^9) modulo x^9 + x^4 + 1, shift and add.
-inline std::uint32_t Gf512Mul(std::uint32_t a, std::uint32_t b)
+// Multiplication in GF(2^degree) modulo `poly`, shift and add.
+inline std::uint32_t GfMul(std::uint32_t a, std::uint32_t b, int degree, std::uint32_t poly)
 {
     std::uint32_t r = 0;
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < degree; ++i)
         if (b & (1u << i)) r ^= a << i;
-    for (int i = 17; i >= 9; --i)
-        if (r & (1u << i)) r ^= 0x211u << (i - 9);
+    for (int i = 2 * degree - 1; i >= degree; --i)
+        if (r & (1u << i)) r ^= poly << (i - degree);
     return r;
+}
+
+// Multiplication in GF(2^9) modulo x^9 + x^4 + 1.
+inline std::uint32_t Gf512Mul(std::uint32_t a, std::uint32_t b) { return GfMul(a, b, 9, 0x211); }
+
+// Multiplication in GF(2^10) modulo x^10 + x^3 + 1.
+inline std::uint32_t Gf1024Mul(std::uint32_t a, std::uint32_t b) { return GfMul(a, b, 10, 0x409); }
+
+// (x + a)(x + a^2)...(x + a^roots) with a = x under `mul`: coefficients, lowest power first.
+inline std::vector<std::uint32_t> RootsGenerator(std::uint32_t (*mul)(std::uint32_t, std::uint32_t), int roots)
+{
+    std::vector<std::uint32_t> gen = {1};
+    std::uint32_t root = 1;
+    for (int i = 1; i <= roots; ++i) {
+        root = mul(root, 2);
+        std::vector<std::uint32_t> next(gen.size() + 1, 0);
+        for (std::size_t k = 0; k < gen.size(); ++k) {
+            next[k + 1] ^= gen[k];
+            next[k] ^= mul(gen[k], root);
+        }
+        gen = next;
+    }
+    return gen;
 }
 
 // The nine check bytes of a flash-table sector from the code's definition:
@@ -84,17 +107,7 @@ inline std::uint32_t Gf512Mul(std::uint32_t a, std::uint32_t b)
 inline std::vector<std::uint8_t> FlashTableSectorChecks(const std::uint8_t* message)
 {
     auto bit = [&](unsigned n) { return ((message[n / 8] >> (n % 8)) & 1u) ^ 1u; };
-    std::vector<std::uint32_t> gen = {1};  // lowest power first
-    std::uint32_t root = 1;
-    for (int i = 1; i <= 8; ++i) {
-        root = Gf512Mul(root, 2);
-        std::vector<std::uint32_t> next(gen.size() + 1, 0);
-        for (std::size_t k = 0; k < gen.size(); ++k) {
-            next[k + 1] ^= gen[k];
-            next[k] ^= Gf512Mul(gen[k], root);
-        }
-        gen = next;
-    }
+    const std::vector<std::uint32_t> gen = RootsGenerator(Gf512Mul, 8);  // lowest power first
     std::vector<std::uint32_t> rest(462 + 8, 0);  // highest power first
     for (unsigned j = 0; j < 462; ++j)
         for (unsigned k = 0; k < 9 && 9 * j + k < 519 * 8; ++k) rest[j] |= bit(9 * j + k) << k;
@@ -108,6 +121,33 @@ inline std::vector<std::uint8_t> FlashTableSectorChecks(const std::uint8_t* mess
         if ((rest[462 + n / 9] >> (n % 9)) & 1u) checks[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
     for (auto& c : checks) c = static_cast<std::uint8_t>(~c);
     return checks;
+}
+
+// The eight parity symbols (P0 of x^0 first) of a 512-byte sector under the
+// RS(520, 512) code over GF(2^10): byte j the coefficient of x^(519 - j),
+// the remainder of its division by (x + a)...(x + a^8).
+inline std::vector<std::uint32_t> Rs1024SectorSymbols(const std::uint8_t* data)
+{
+    const std::vector<std::uint32_t> gen = RootsGenerator(Gf1024Mul, 8);
+    std::vector<std::uint32_t> rest(520, 0);  // rest[i]: coefficient of x^i
+    for (unsigned j = 0; j < 512; ++j) rest[519 - j] = data[j];
+    for (unsigned r = 519; r >= 8; --r) {
+        const std::uint32_t lead = rest[r];
+        if (!lead) continue;
+        for (unsigned k = 0; k <= 8; ++k) rest[r - 8 + k] ^= Gf1024Mul(lead, gen[k]);
+    }
+    return std::vector<std::uint32_t>(rest.begin(), rest.begin() + 8);
+}
+
+// The same symbols as ten bytes: one little-endian bit string, bit b of
+// symbol i at string bit 10 i + b.
+inline std::vector<std::uint8_t> Rs1024SectorParity(const std::uint8_t* data)
+{
+    const std::vector<std::uint32_t> p = Rs1024SectorSymbols(data);
+    std::vector<std::uint8_t> bytes(10, 0);
+    for (unsigned n = 0; n < 80; ++n)
+        if ((p[n / 10] >> (n % 10)) & 1u) bytes[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
+    return bytes;
 }
 
 // The line and column parities of a run of bytes, each walked bit by bit:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PartitionMaps.h"
 #include "partition_fixture.h"
 
 namespace {
@@ -176,6 +177,32 @@ TEST_F(PartitionTest, MissingPartitionSettingNamesTheKey)
     Host().RemoveSetting("QMP Partition 7 End");
     const auto e = Raised([&] { Start(26); });
     EXPECT_EQ(e.message, "Missing parameter: QMP Partition 7 End");
+}
+
+TEST_F(PartitionTest, AttributeKeysAreReadWithTheirPartitionAndAreMandatory)
+{
+    EXPECT_STREQ(partition::PartitionKey(partition::kQmpKeys, partition::kAttributeKey, 1),
+                 "QMP Partition 1 Attribute");
+    EXPECT_STREQ(partition::PartitionKey(partition::kQmpKeys, partition::kAttributeKey, 16),
+                 "QMP Partition 16 Attribute");
+    EXPECT_EQ(partition::PartitionKey(partition::kSmpKeys, partition::kAttributeKey, 1), nullptr);
+
+    SetQmp({{0, 9, 8}, {10, 19, 4}});
+    for (unsigned n = 1; n <= 16; ++n)
+        Host().SetValue("QMP Partition " + std::to_string(n) + " Attribute", 0x100 + n);
+    Start(26);
+    std::uint32_t start[16], end[16], length[16], size[16], bad[4][16], attribute[16] = {};
+    partition::Partitions view{16, start, end, length, size, &bad[0][0], 16};
+    view.attribute = attribute;
+    partition::ReadPartitions(*scheme, partition::kQmpKeys, view, "test");
+    for (unsigned n = 0; n < 16; ++n) EXPECT_EQ(attribute[n], 0x101 + n) << n;
+    EXPECT_EQ(size[1], 10u);
+
+    // Partition 3's Attribute is missing: it is named before partition 4's Start.
+    Host().RemoveSetting("QMP Partition 3 Attribute");
+    Host().RemoveSetting("QMP Partition 4 Start");
+    const auto e = Raised([&] { partition::ReadPartitions(*scheme, partition::kQmpKeys, view, "test"); });
+    EXPECT_EQ(e.message, "Missing parameter: QMP Partition 3 Attribute");
 }
 
 // ---- special mark tables ----
