@@ -52,7 +52,8 @@ struct TableReader {
     std::uint32_t scheme;
     Settings settings;
     BadBlocks bad;                        // factory bad blocks per DUT
-    std::uint32_t host_image_blocks;      // erased blocks of the host's image (ImageBufGet)
+    std::uint32_t host_image_blocks;      // erased blocks of the host's image (ImageBufGet), which map 1
+                                          // then selects; without one map 1 selects every block
     Places places;
     std::vector<std::uint32_t> asked;     // logical blocks whose pages are asked for after the power-up
     std::vector<std::uint32_t> written;   // seeds: the image blocks a job programs first
@@ -112,6 +113,29 @@ Settings QmpPartitions(const std::vector<std::array<std::uint32_t, 4>>& parts)
     return s;
 }
 
+// "MTK Partition N Start/Size/CodeFlag" for N = 1..16 (unused code
+// partitions past the rows), then "MFlag" (99) or "MRFlag" and "Max blocks"
+// (157): start, size, code flag, flag, max blocks.
+Settings MtkPartitions(std::uint32_t id, const std::vector<std::array<std::uint32_t, 5>>& parts)
+{
+    Settings s;
+    for (unsigned n = 1; n <= 16; ++n) {
+        const std::array<std::uint32_t, 5> p =
+            n <= parts.size() ? parts[n - 1] : std::array<std::uint32_t, 5>{0xFFFFFFFF, 0, 1, 0, 0};
+        const std::string key = "MTK Partition " + std::to_string(n);
+        s.push_back({key + " Start", p[0]});
+        s.push_back({key + " Size", p[1]});
+        s.push_back({key + " CodeFlag", p[2]});
+        if (id == 99) {
+            s.push_back({key + " MFlag", p[3]});
+        } else {
+            s.push_back({key + " MRFlag", p[3]});
+            s.push_back({key + " Max blocks", p[4]});
+        }
+    }
+    return s;
+}
+
 Settings With(Settings s, const Settings& more)
 {
     s.insert(s.end(), more.begin(), more.end());
@@ -139,7 +163,19 @@ std::vector<std::uint8_t> DpsRecords()
     return seed;
 }
 
+// A placement table of eight file-system blocks over two regions (244
+// usable blocks each): 32-bit little-endian values.
+std::vector<std::uint8_t> MtkPlacement()
+{
+    std::vector<std::uint8_t> table(32);
+    const std::uint32_t values[8] = {0, 1, 2, 3, 100, 244, 245, 300};
+    for (std::uint32_t j = 0; j < 8; ++j) Le32(table, 4 * j, values[j]);
+    return table;
+}
+
 const BadBlocks kSomeBad = {{{5, 700}, {1023}, {3, 500, 1021}, {}}};
+// Bad blocks in an MTK file system's regions (from block 12) and past them.
+const BadBlocks kFileSystemBad = {{{14, 700}, {1023}, {268, 300, 500}, {}}};
 
 const std::vector<TableReader>& Readers()
 {
@@ -154,17 +190,27 @@ const std::vector<TableReader>& Readers()
          DevicePages({1023, 1022, 1021, 1020}, 0), {1022, 1023}, {1022, 1023}, nullptr},
         // Mixed style (156): the table copies of the first bad-block-map
         // partition, read back from their nominal blocks.  In place (style 3)
-        // at the device's start; reverse skip (style 2) at its end.
+        // at the device's start; reverse skip (style 2) at its end (no data
+        // window holds image block 0, so no block changes places with it).
         {"mixed156-in-place", 156,
          With(QmpPartitions({{0, 15, 4, 3}, {16, 1023, 900, 1}}), {{"bad block detection", 2}}), kSomeBad, 8,
          DevicePages({0, 1, 2, 3}, 0), {0, 1, 2, 3}, {0, 1, 2, 3}, nullptr},
         {"mixed156-reverse", 156,
-         With(QmpPartitions({{0, 999, 990, 1}, {1000, 1023, 2, 2}}), {{"bad block detection", 2}}), kSomeBad, 0,
+         With(QmpPartitions({{10, 999, 980, 1}, {1000, 1023, 2, 2}}), {{"bad block detection", 2}}), kSomeBad, 0,
          DevicePages({1022, 1023}, 0), {1022, 1023}, {1022, 1023}, nullptr},
         // Skip with DPS (84): the records on page 0 of the last four image
         // blocks (1000 .. 1003 of the 1004 the scheme programs), patched per socket.
         {"dps84-records", 84, {}, kSomeBad, 0, ImagePages({1000, 1001, 1002, 1003}, 0), {1000, 1001, 1002, 1003},
          {}, DpsRecords},
+        // MTK File Trans (99) and FDM 4.5 (157): the placement table of the
+        // file system (partition 3: blocks 12 .., two regions, eight logical
+        // blocks) behind its pattern blocks, image block 12 + 8 + 2, read at
+        // Initialize; then the code pages, file-system and pattern pages.
+        {"mtk99-placement", 99, MtkPartitions(99, {{0, 4, 1, 0, 0}, {4, 4, 1, 1, 0}, {12, 512, 0, 8, 8}}), kFileSystemBad,
+         23, {{kImage, 22, 0, 0, 32}}, {0, 4, 12, 13, 19, 20, 21}, {}, MtkPlacement},
+        {"mtk157-placement", 157,
+         With(MtkPartitions(157, {{0, 4, 1, 0, 0}, {4, 4, 1, 1, 0}, {12, 512, 0, 0, 8}}), {{"Version", 2}, {"Feature set", 0}}),
+         kFileSystemBad, 23, {{kImage, 22, 0, 0, 32}}, {0, 4, 12, 13, 19, 20, 21}, {}, MtkPlacement},
         // The engine's factory scan through the special mark table of DPS
         // (spare bytes 0 and 53 both marked): spare areas of pages 0 and 1.
         {"dps84-marks", 84, {}, kSomeBad, 0,
@@ -190,8 +236,10 @@ void SetUp(fuzz::Bench& bench, const TableReader& r)
     for (const auto& s : r.settings) host.SetValue(s.first, s.second);
     for (int dut = 0; dut < 4; ++dut)
         for (std::uint32_t block : r.bad[dut]) bench.PlantBadBlock(dut, block);
-    if (r.host_image_blocks)
-        bench.SetImage(std::vector<std::uint8_t>(std::size_t(r.host_image_blocks) * nandjob::kBlockBytes, 0xFF));
+    if (!r.host_image_blocks) return;
+    // As nandjob selects by default: the image's blocks.
+    bench.SetImage(std::vector<std::uint8_t>(std::size_t(r.host_image_blocks) * nandjob::kBlockBytes, 0xFF));
+    for (std::uint32_t b = 0; b < nandjob::kDeviceBlocks; ++b) host.SetMap(1, b, b < r.host_image_blocks);
 }
 
 void RunReader(const TableReader& r, const std::vector<std::uint8_t>& payload)

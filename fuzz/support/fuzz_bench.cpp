@@ -258,6 +258,12 @@ bool Bench::InitializeAndPowerUp()
 
 void Bench::Judge(const char* what, const sim::HostException& e)
 {
+    if (std::getenv("NAND_FUZZ_VERBOSE")) {
+        std::fprintf(stderr, "%s raised %s\n", what, e.what());
+        const std::vector<std::string>& log = m_programmer->Host().EventLog();
+        for (std::size_t k = log.size() > 8 ? log.size() - 8 : 0; k < log.size(); ++k)
+            std::fprintf(stderr, "    event log: %s\n", log[k].c_str());
+    }
     // 32 is the module's own consistency check: outside input must never reach it.
     if (e.code == 32) Finding(std::string(what) + " failed a consistency check: " + e.what());
     if (e.code == 553 && (!e.has_message || e.message.empty()))
