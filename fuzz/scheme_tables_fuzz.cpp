@@ -58,6 +58,7 @@ struct TableReader {
     std::vector<std::uint32_t> asked;     // logical blocks whose pages are asked for after the power-up
     std::vector<std::uint32_t> written;   // seeds: the image blocks a job programs first
     std::function<std::vector<std::uint8_t>()> seed;  // seeds of image headers
+    std::vector<std::uint32_t> programmed = {};  // image blocks the engine programs after the power-up
 };
 
 // The same place on every DUT, for each of `blocks` (block-major).
@@ -163,6 +164,9 @@ std::vector<std::uint8_t> DpsRecords()
     return seed;
 }
 
+// The spare areas of two pages as an image without marks holds them.
+std::vector<std::uint8_t> ErasedSpares() { return std::vector<std::uint8_t>(2 * nandjob::kSpareBytes, 0xFF); }
+
 // A placement table of eight file-system blocks over two regions (244
 // usable blocks each): 32-bit little-endian values.
 std::vector<std::uint8_t> MtkPlacement()
@@ -211,6 +215,15 @@ const std::vector<TableReader>& Readers()
         {"mtk157-placement", 157,
          With(MtkPartitions(157, {{0, 4, 1, 0, 0}, {4, 4, 1, 1, 0}, {12, 512, 0, 0, 8}}), {{"Version", 2}, {"Feature set", 0}}),
          kFileSystemBad, 23, {{kImage, 22, 0, 0, 32}}, {0, 4, 12, 13, 19, 20, 21}, {}, MtkPlacement},
+        // The engine's check of the marks in the image's pages as it programs
+        // them, through a scheme's special mark table: DPS (spare bytes 0 and
+        // 53 both marked), "Skip with Specail Bad Block Mark" (0, 5 and 9).
+        {"dps84-image-marks", 84, {}, kSomeBad, 1,
+         {{kImage, 0, 0, nandjob::kMainBytes, nandjob::kSpareBytes}, {kImage, 0, 1, nandjob::kMainBytes, nandjob::kSpareBytes}},
+         {}, {}, ErasedSpares, {0}},
+        {"skip60-image-marks", 60, {{"Bad Block Marker Offset", 9}}, kSomeBad, 1,
+         {{kImage, 0, 0, nandjob::kMainBytes, nandjob::kSpareBytes}, {kImage, 0, 1, nandjob::kMainBytes, nandjob::kSpareBytes}},
+         {}, {}, ErasedSpares, {0}},
         // The engine's factory scan through the special mark table of DPS
         // (spare bytes 0 and 53 both marked): spare areas of pages 0 and 1.
         {"dps84-marks", 84, {}, kSomeBad, 0,
@@ -258,7 +271,10 @@ void RunReader(const TableReader& r, const std::vector<std::uint8_t>& payload)
                                                                  payload.begin() + static_cast<std::ptrdiff_t>(at + n)));
         at += n;
     }
-    if (bench.InitializeAndPowerUp()) bench.CheckPlacesAndPages(2 * nandjob::kDeviceBlocks, r.asked);
+    if (bench.InitializeAndPowerUp()) {
+        for (std::uint32_t b : r.programmed) bench.Program(b, 1);
+        bench.CheckPlacesAndPages(2 * nandjob::kDeviceBlocks, r.asked);
+    }
     bench.Finish();
 }
 
