@@ -59,20 +59,9 @@ TEST(CrcMsbFirst, IsTheRemainderOfTheMessageDividedByThePolynomial)
 
 namespace {
 
-// The shifted-in CRC as its definition reads: the table of the polynomial
-// taken most significant bit first, the first four bytes inverted as the
-// register, each further byte shifted in at the bottom, the result inverted.
 std::uint32_t ShiftedInByTable(const std::vector<std::uint8_t>& data, std::uint32_t poly)
 {
-    std::uint32_t table[256];
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t t = i << 24;
-        for (int k = 0; k < 8; ++k) t = (t & 0x80000000u) ? (t << 1) ^ poly : t << 1;
-        table[i] = t;
-    }
-    std::uint32_t r = ~(std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 | data[3]);
-    for (std::size_t i = 4; i < data.size(); ++i) r = table[r >> 24] ^ ((r << 8) | data[i]);
-    return ~r;
+    return reference::Crc32ShiftedInByTable(data.data(), data.size(), poly);
 }
 
 std::uint32_t ShiftedIn(const std::vector<std::uint8_t>& data)
