@@ -174,7 +174,7 @@ TEST_P(PalmMultiPartitionSockets, FailWhenAPartitionsDataWouldNotFit)
     EXPECT_EQ(s.Host().FailReports(), std::vector<sim::FailReport>{Failed(1)});
 }
 
-std::vector<std::uint32_t> Run(std::uint32_t first, std::uint32_t count)
+std::vector<std::uint32_t> BlockRun(std::uint32_t first, std::uint32_t count)
 {
     std::vector<std::uint32_t> out;
     for (std::uint32_t b = first; b < first + count; ++b) out.push_back(b);
@@ -193,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         // TS and four tokens bad blocks: the last tokens block would land on OS.
         SocketCase{"tokens_start_and_four_more", {10, 20, 30, 40, 50},
                    "There are too many bad blocks#5 in tokens partition on DUT1 \n"},
-        SocketCase{"os_image_at_the_device_end", Run(1000, 14), nullptr},
-        SocketCase{"os_image_past_the_device_end", Run(1000, 15),
+        SocketCase{"os_image_at_the_device_end", BlockRun(1000, 14), nullptr},
+        SocketCase{"os_image_past_the_device_end", BlockRun(1000, 15),
                    "There are too many bad blocks#15 in OS image partition on DUT1 \n"}),
     [](const ::testing::TestParamInfo<SocketCase>& i) { return std::string(i.param.name); });
 
