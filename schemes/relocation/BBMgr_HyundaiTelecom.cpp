@@ -73,13 +73,13 @@ private:
         std::uint16_t dwBadBlkCnt;  // reserved blocks taken or passed over
     };
 
-    std::uint32_t m_usRBAStart = 0;  // RS
-    std::uint32_t m_usRBASize = 0;   // R
-    std::uint32_t m_usUBAStart = 0;  // the user area's start, always 0
-    std::uint8_t* m_pTablePage[4] = {};        // per DUT, one page (host heap)
+    std::uint32_t m_usRBAStart = 0;      // RS
+    std::uint32_t m_usRBASize = 0;       // R
+    std::uint32_t m_usUBAStart = 0;      // the user area's start, always 0
+    std::uint8_t* m_pTablePage[4] = {};  // per DUT, one page (host heap)
     BadBlkInfo m_stBadBlkInfo[4] = {};
-    std::uint32_t* m_dwBlockMap[4] = {};       // per DUT, D entries (host heap)
-    std::uint32_t m_table_blocks[2] = {};      // D - 2, D - 1
+    std::uint32_t* m_dwBlockMap[4] = {};   // per DUT, D entries (host heap)
+    std::uint32_t m_table_blocks[2] = {};  // D - 2, D - 1
 };
 
 void BBMgrHYUNDAI::Initialize()
@@ -169,8 +169,7 @@ bool BBMgrHYUNDAI::FailSocket(std::uint32_t dut, const char* format, std::uint32
     char text[100];
     std::snprintf(text, sizeof text, format, static_cast<int>(value), static_cast<int>(SocketNumChange(dut + 1)));
     m_flashapi_p->EvtLogPost(text);
-    return m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1) ==
-           0;
+    return m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1) == 0;
 }
 
 bool BBMgrHYUNDAI::MapBlocks(std::uint32_t dut)

@@ -14,10 +14,7 @@ const PanNoMapScheme::Rule kRule = {"# of Allowable Bad Blocks in Boot Area", tr
 class BBMgrPAN_No_Map_Config : public PanNoMapScheme {
 public:
     explicit BBMgrPAN_No_Map_Config(BB_SCHEME_CTOR_PARAMS) : PanNoMapScheme(BB_SCHEME_CTOR_ARGS, kRule) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
-    {
-        return ConstructInPool<BBMgrPAN_No_Map_Config>(params);
-    }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgrPAN_No_Map_Config>(params); }
     ~BBMgrPAN_No_Map_Config() override { dbgprintf("BBMgrPAN_No_Map_Config: dtor\n"); }
 };
 

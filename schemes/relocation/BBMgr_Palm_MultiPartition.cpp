@@ -79,7 +79,8 @@ void BBMgr_PalmMP::Initialize()
     const std::uint32_t TS = m_dwTokensPhyStartBlock, OS = m_dwOSImagePhyStartBlock;
     // Partitions that leave the device or overlap would have the maps and
     // the translation index past them.
-    if (TS > m_dev_blocks) Raise(553, __LINE__, kFile, "Invalid setting for \"PMP: Tokens Parition Physical Block starts\"");
+    if (TS > m_dev_blocks)
+        Raise(553, __LINE__, kFile, "Invalid setting for \"PMP: Tokens Parition Physical Block starts\"");
     if (OS > m_dev_blocks || OS < TS)
         Raise(553, __LINE__, kFile, "Invalid setting for \"PMP: OS Image Parition Physical Block starts\"");
     if (B > TS) Raise(553, __LINE__, kFile, "ERROR: m_dwBootCodeMaxBB>m_dwTokensPhyStartBlock");

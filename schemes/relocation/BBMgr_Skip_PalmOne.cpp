@@ -129,8 +129,8 @@ bool BBMgr_Skip_PalmOne::MapBlocks(std::uint32_t dut)
     return none_left;
 }
 
-void BBMgr_Skip_PalmOne::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
-                                     std::uint8_t* data[4], ImagePageInfo& window)
+void BBMgr_Skip_PalmOne::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                                     ImagePageInfo& window)
 {
     if (block != kListBlock || page != kListPage) {
         BadBlockMgr::PageDataGet(block, page, mode, data, window);

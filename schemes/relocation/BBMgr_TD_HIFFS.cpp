@@ -68,13 +68,13 @@ public:
 private:
     void BuildMapSectors(std::uint32_t dut);
 
-    std::uint32_t m_map_blk_1 = 0;          // logical P - M - 1: the second map block
-    std::uint32_t m_map_blk_2 = 0;          // logical P - M - 2: the first map block
-    std::uint32_t m_rsv_start = 0;          // R
-    std::uint32_t m_Map_PhyBlk_1[4] = {};   // per DUT, the second good block from R
-    std::uint32_t m_Map_PhyBlk_2[4] = {};   // per DUT, the first good block from R
-    std::uint8_t* m_map_buf_1[4] = {};      // per DUT, one page: the version-0 copy (run-time heap)
-    std::uint8_t* m_map_buf_2[4] = {};      // per DUT, one page: the version-1 copy
+    std::uint32_t m_map_blk_1 = 0;         // logical P - M - 1: the second map block
+    std::uint32_t m_map_blk_2 = 0;         // logical P - M - 2: the first map block
+    std::uint32_t m_rsv_start = 0;         // R
+    std::uint32_t m_Map_PhyBlk_1[4] = {};  // per DUT, the second good block from R
+    std::uint32_t m_Map_PhyBlk_2[4] = {};  // per DUT, the first good block from R
+    std::uint8_t* m_map_buf_1[4] = {};     // per DUT, one page: the version-0 copy (run-time heap)
+    std::uint8_t* m_map_buf_2[4] = {};     // per DUT, one page: the version-1 copy
 };
 
 void BBMgr_TD_HIFFS::Initialize()

@@ -11,9 +11,7 @@ const PanNoMapScheme::BootArea PanNoMapScheme::findNumBootBlocks[3] = {
     {4096, 64, 256, 16},
 };
 
-PanNoMapScheme::PanNoMapScheme(BB_SCHEME_CTOR_PARAMS, const Rule& rule)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
-      m_rule(rule)
+PanNoMapScheme::PanNoMapScheme(BB_SCHEME_CTOR_PARAMS, const Rule& rule) : BadBlockMgr(BB_SCHEME_CTOR_ARGS), m_rule(rule)
 {
     for (const BootArea& row : findNumBootBlocks)
         if (row.main_words == m_page_size && row.pages_per_blk == m_pages_per_blk) {
@@ -73,8 +71,7 @@ bool PanNoMapScheme::FailSocket(std::uint32_t dut, std::uint32_t count)
     std::snprintf(text, sizeof text, m_rule.failure_line, static_cast<int>(SocketNumChange(dut + 1)),
                   static_cast<int>(count));
     m_flashapi_p->EvtLogPost(text);
-    return m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1) ==
-           0;
+    return m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1) == 0;
 }
 
 bool PanNoMapScheme::Replace(std::uint32_t dut)

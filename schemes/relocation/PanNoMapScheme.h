@@ -60,10 +60,10 @@ public:
     int BadBlocksReadNotify() override;
     ~PanNoMapScheme() override;
 
-    std::uint32_t m_boot_blocks = 0;       // Nb
-    std::uint32_t m_boot_allowed_bb = 0;   // A
-    std::uint32_t m_boot_max_bb = 0;       // the socket limit: A, or the rule's setting
-    std::uint32_t* m_blk_map[4] = {};      // per DUT, Nb entries
+    std::uint32_t m_boot_blocks = 0;      // Nb
+    std::uint32_t m_boot_allowed_bb = 0;  // A
+    std::uint32_t m_boot_max_bb = 0;      // the socket limit: A, or the rule's setting
+    std::uint32_t* m_blk_map[4] = {};     // per DUT, Nb entries
 
 private:
     // Posts the twin's line and fails the socket; true when no active socket is left.

@@ -48,9 +48,11 @@ inline std::array<std::uint8_t, 3> SmartMediaEcc(const std::uint8_t* d, bool inv
     SectorParities p = SectorParitiesOf(d);
     auto& L = p.L;
     auto& C = p.C;
-    std::array<std::uint8_t, 3> c = {ByteOfBits({L[3][1], L[3][0], L[2][1], L[2][0], L[1][1], L[1][0], L[0][1], L[0][0]}),
-                                     ByteOfBits({L[7][1], L[7][0], L[6][1], L[6][0], L[5][1], L[5][0], L[4][1], L[4][0]}),
-                                     ByteOfBits({C[5], C[4], C[3], C[2], C[1], C[0], L[8][1], L[8][0]})};
+    std::array<std::uint8_t, 3> c = {
+        ByteOfBits({L[3][1], L[3][0], L[2][1], L[2][0], L[1][1], L[1][0], L[0][1], L[0][0]}),
+        ByteOfBits({L[7][1], L[7][0], L[6][1], L[6][0], L[5][1], L[5][0], L[4][1], L[4][0]}),
+        ByteOfBits({C[5], C[4], C[3], C[2], C[1], C[0], L[8][1], L[8][0]}),
+    };
     if (invert)
         for (auto& b : c) b = static_cast<std::uint8_t>(~b);
     return c;
@@ -292,7 +294,8 @@ inline std::uint32_t Crc32ShiftedInByTable(const std::uint8_t* data, std::size_t
         for (int k = 0; k < 8; ++k) t = (t & 0x80000000u) ? (t << 1) ^ poly : t << 1;
         table[i] = t;
     }
-    std::uint32_t r = ~(std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 | data[3]);
+    std::uint32_t r = ~(std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 |
+                        data[3]);
     for (std::size_t i = 4; i < length; ++i) r = table[r >> 24] ^ ((r << 8) | data[i]);
     return ~r;
 }

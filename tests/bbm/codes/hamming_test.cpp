@@ -13,7 +13,10 @@ namespace {
 
 using Code = std::array<std::uint8_t, 3>;
 
-Code ReferenceEccGen3(const std::vector<std::uint8_t>& d, bool invert) { return reference::SmartMediaEcc(d.data(), invert); }
+Code ReferenceEccGen3(const std::vector<std::uint8_t>& d, bool invert)
+{
+    return reference::SmartMediaEcc(d.data(), invert);
+}
 
 Code ReferenceMakeEcc512(const std::vector<std::uint8_t>& d)
 {

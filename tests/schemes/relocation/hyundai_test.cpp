@@ -15,6 +15,7 @@ namespace {
 using scheme_test::BadBlocks;
 using scheme_test::ExpectRaise;
 using scheme_test::Phys;
+using scheme_test::RejectedForBadBlocks;
 using scheme_test::SchemeOnHost;
 
 constexpr std::uint32_t kHyundai = 218;
@@ -45,9 +46,10 @@ std::vector<std::uint8_t> ExpectedTablePage(std::uint32_t count, const Entries& 
     return page;
 }
 
-std::vector<std::uint8_t> Bytes(const std::uint8_t* p, std::size_t n = 2112) { return std::vector<std::uint8_t>(p, p + n); }
-
-sim::FailReport Failed(int dut) { return {AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1}; }
+std::vector<std::uint8_t> Bytes(const std::uint8_t* p, std::size_t n = 2112)
+{
+    return std::vector<std::uint8_t>(p, p + n);
+}
 
 TEST(Hyundai, ReservedAreaLeavesMap1AndTheTableBlocksJoinIt)
 {
@@ -78,7 +80,7 @@ TEST(Hyundai, EachSocketsTablePageListsItsBadBlocksAndTheirReplacements)
     const int answer = s.PowerUp({{5, 0x3}, {7, 0x4}, {9, 0x1}, {1002, 0x4}, {1021, 0x2}, {1023, 0x8}});
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(s.ChecksLog(), std::vector<std::string>{"Not enough blocks for bad block table area 1023 on DUT1 \n"});
-    EXPECT_EQ(s.Host().FailReports(), std::vector<sim::FailReport>{Failed(3)});
+    EXPECT_EQ(s.Host().FailReports(), std::vector<sim::FailReport>{RejectedForBadBlocks(3)});
 
     EXPECT_EQ(s.Translate(5), (Phys{1021, 1020, 5, 5}));
     EXPECT_EQ(s.Translate(9), (Phys{1020, 9, 9, 9}));
@@ -155,7 +157,8 @@ TEST(Hyundai, OnA2048BlockDeviceOfSmallPages)
     s.params = {2048, 2048, 32, 50, 512, 16, &s.Host(), 8, 0, 0, 0, 0, 0};
     s.Host().SetMapRange(1, 0, 2048, true);
     BadBlockMgr& bbm = s.Build(kHyundai);
-    EXPECT_EQ(s.Host().EventLog()[s.Host().EventLog().size() - 2], "Device Total Blocks=2048, Reserved Area Blocks = 40");
+    const auto& log = s.Host().EventLog();
+    EXPECT_EQ(log[log.size() - 2], "Device Total Blocks=2048, Reserved Area Blocks = 40");
     EXPECT_EQ(bbm.m_blk_bad_max, 40u);
     EXPECT_TRUE(s.Host().MapSelected(1, 2005));
     EXPECT_FALSE(s.Host().MapSelected(1, 2006));
@@ -209,16 +212,9 @@ TEST(HyundaiJob, TablePagesLandInTheLastTwoBlocksAndTheSocketWithABadTableBlockF
     bench.PlantBadBlocks(bad);
     skip2e2e::ImagePart low(4, 2), mid(19, 3), tables(1022, 2);
 
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    const std::vector<sim::FailReport> failed = {Failed(1)};
-    EXPECT_EQ(bench.Host().FailReports(), failed);
+    EXPECT_EQ(skip2e2e::EraseProgramVerify(bench, {&low, &mid, &tables}),
+              std::vector<sim::FailReport>{RejectedForBadBlocks(1)});
     EXPECT_TRUE(e2::HasLine(bench.Host(), "Not enough blocks for bad block table area 1023 on DUT3 \n"));
-    EXPECT_EQ(nand->Erase(), 0);
-    skip2e2e::ProgramAndVerify(nand, {&low, &mid, &tables});
-    EXPECT_EQ(nand->PowerDown(), 0);
-    EXPECT_EQ(bench.Host().FailReports(), failed);
 
     Entries dut0;
     for (std::uint32_t b = 1; b <= 20; ++b) dut0.push_back({b, 1022 - b});

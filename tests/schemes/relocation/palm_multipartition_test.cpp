@@ -14,6 +14,7 @@ namespace {
 using scheme_test::BadBlocks;
 using scheme_test::ExpectRaise;
 using scheme_test::Phys;
+using scheme_test::RejectedForBadBlocks;
 using scheme_test::SchemeOnHost;
 
 constexpr std::uint32_t kPalmMp = 93;
@@ -37,8 +38,6 @@ void SetPalm(sim::SimHost& host, const Settings& s)
 }
 
 const Settings kExample = {2, 4, 10, 100};
-
-sim::FailReport Failed(int dut) { return {AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1}; }
 
 std::vector<std::uint32_t> Deselected(sim::SimHost& host)
 {
@@ -165,13 +164,7 @@ TEST_P(PalmMultiPartitionSockets, FailWhenAPartitionsDataWouldNotFit)
     BadBlocks bad;
     for (std::uint32_t b : c.bad) bad[b] = 0x2;
     EXPECT_EQ(s.PowerUp(bad), 0);
-    if (!c.line) {
-        EXPECT_TRUE(s.ChecksLog().empty());
-        EXPECT_TRUE(s.Host().FailReports().empty());
-        return;
-    }
-    EXPECT_EQ(s.ChecksLog(), std::vector<std::string>{c.line});
-    EXPECT_EQ(s.Host().FailReports(), std::vector<sim::FailReport>{Failed(1)});
+    s.ExpectVerdict(1, c.line);
 }
 
 std::vector<std::uint32_t> BlockRun(std::uint32_t first, std::uint32_t count)
@@ -206,7 +199,7 @@ TEST(PalmMultiPartition, AFailedSocketHasNoPlaceWhereItsSkipPassesTheDevice)
     BadBlocks bad;
     for (std::uint32_t b = 1000; b < 1015; ++b) bad[b] = 0x4;
     ASSERT_EQ(s.PowerUp(bad), 0);
-    ASSERT_EQ(s.Host().FailReports(), std::vector<sim::FailReport>{Failed(2)});
+    ASSERT_EQ(s.Host().FailReports(), std::vector<sim::FailReport>{RejectedForBadBlocks(2)});
     EXPECT_EQ(s.Translate(1008), (Phys{1008, 1008, 1023, 1008}));
     EXPECT_EQ(s.Translate(1009), (Phys{1009, 1009, U, 1009}));
 }
@@ -235,22 +228,10 @@ TEST(PalmMultiPartitionJob, EachPartitionLandsFromItsStartAndTheSocketShortOfTok
     bench.PlantBadBlocks(bad);
     skip2e2e::ImagePart boot(0, 4), tokens(5, 4), os(10, 2);
 
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    const std::vector<sim::FailReport> failed = {Failed(1)};
-    EXPECT_EQ(bench.Host().FailReports(), failed);
+    EXPECT_EQ(skip2e2e::EraseProgramVerify(bench, {&boot, &tokens, &os}),
+              std::vector<sim::FailReport>{RejectedForBadBlocks(1)});
     EXPECT_TRUE(e2::HasLine(bench.Host(), "There are too many bad blocks#2 in tokens partition on DUT1 \n"));
-    EXPECT_EQ(nand->Erase(), 0);
-    skip2e2e::ProgramAndVerify(nand, {&boot, &tokens, &os});
-    EXPECT_EQ(nand->PowerDown(), 0);
-    EXPECT_EQ(bench.Host().FailReports(), failed);
 
-    auto holds = [&](int dut, std::uint32_t device, skip2e2e::ImagePart& part, std::uint32_t logical) {
-        for (std::uint32_t p = 0; p < e2::kPages; ++p)
-            if (bench.Page(dut, device, p) != part.Page(logical, p)) return false;
-        return true;
-    };
     // Device block -> logical block; blank: blocks no data reach.
     struct Socket {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> placed;
@@ -265,7 +246,7 @@ TEST(PalmMultiPartitionJob, EachPartitionLandsFromItsStartAndTheSocketShortOfTok
     for (int s = 0; s < 4; ++s) {
         for (auto [device, logical] : sockets[s].placed) {
             skip2e2e::ImagePart& part = logical < 5 ? boot : logical < 10 ? tokens : os;
-            EXPECT_TRUE(holds(s, device, part, logical)) << "DUT " << s << " block " << device;
+            EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, s, device, part, logical));
         }
         for (std::uint32_t b : sockets[s].blank) EXPECT_TRUE(e2::BlockBlank(bench, s, b)) << "DUT " << s;
     }

@@ -12,13 +12,12 @@ namespace {
 using scheme_test::BadBlocks;
 using scheme_test::ExpectRaise;
 using scheme_test::Phys;
+using scheme_test::RejectedForBadBlocks;
 using scheme_test::SchemeOnHost;
 
 constexpr std::uint32_t kPlain = 127;
 constexpr std::uint32_t kConfig = 169;
 const char kLimitKey[] = "# of Allowable Bad Blocks in Boot Area";
-
-sim::FailReport Failed(int dut) { return {AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1}; }
 
 BadBlocks BadRun(std::uint32_t first, std::uint32_t count, std::uint8_t mask)
 {
@@ -71,9 +70,10 @@ TEST_P(PanNoMapGeometry, BootAreaFollowsThePageGeometry)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PanNoMapGeometry,
-    ::testing::Values(GeometryCase{"512_words_32_pages", {4096, 4096, 32, 20, 512, 16, nullptr, 8, 0, 0, 0, 0, 0}, 1024, 32},
-                      GeometryCase{"2048_words_64_pages", {1024, 1024, 64, 20, 2048, 64, nullptr, 8, 0, 0, 0, 0, 0}, 512, 32},
-                      GeometryCase{"4096_words_64_pages", {2048, 2048, 64, 20, 4096, 128, nullptr, 8, 0, 0, 0, 0, 0}, 256, 16}),
+    ::testing::Values(
+        GeometryCase{"512_words_32_pages", {4096, 4096, 32, 20, 512, 16, nullptr, 8, 0, 0, 0, 0, 0}, 1024, 32},
+        GeometryCase{"2048_words_64_pages", {1024, 1024, 64, 20, 2048, 64, nullptr, 8, 0, 0, 0, 0, 0}, 512, 32},
+        GeometryCase{"4096_words_64_pages", {2048, 2048, 64, 20, 4096, 128, nullptr, 8, 0, 0, 0, 0, 0}, 256, 16}),
     [](const ::testing::TestParamInfo<GeometryCase>& i) { return std::string(i.param.name); });
 
 TEST(PanNoMap, AGeometryWithoutARowOrADeviceSmallerThanItsBootAreaRaises40)
@@ -134,23 +134,21 @@ TEST_P(PanNoMapRules, FailTheSocketWithTheTwinsLine)
     if (c.limit) s.Host().SetValue(kLimitKey, c.limit);
     s.Build(c.id);
     EXPECT_EQ(s.PowerUp(c.bad), 0);
-    if (!c.line) {
-        EXPECT_TRUE(s.ChecksLog().empty());
-        EXPECT_TRUE(s.Host().FailReports().empty());
-        return;
-    }
-    EXPECT_EQ(s.ChecksLog(), std::vector<std::string>{c.line});
-    EXPECT_EQ(s.Host().FailReports(), std::vector<sim::FailReport>{Failed(1)});
+    s.ExpectVerdict(1, c.line);
     // A failed socket keeps its blocks where they are.
-    EXPECT_EQ(s.Translate(10)[1], 10u);
+    if (c.line) {
+        EXPECT_EQ(s.Translate(10)[1], 10u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PanNoMapRules,
     ::testing::Values(
-        RuleCase{"plain_counts_every_bad_block", kPlain, 0, BadRun(600, 33, 0x2), "Too many bad blocks in SKT3 (33 bad blks)"},
+        RuleCase{"plain_counts_every_bad_block", kPlain, 0, BadRun(600, 33, 0x2),
+                 "Too many bad blocks in SKT3 (33 bad blks)"},
         RuleCase{"config_counts_the_boot_area_only", kConfig, 0, BadRun(600, 33, 0x2), nullptr},
-        RuleCase{"config_limit_is_the_replacement_area_when_absent", kConfig, 0, Merge(BadRun(10, 20, 0x2), BadRun(480, 13, 0x2)),
+        RuleCase{"config_limit_is_the_replacement_area_when_absent", kConfig, 0,
+                 Merge(BadRun(10, 20, 0x2), BadRun(480, 13, 0x2)),
                  "Too many bad blocks in Boot Storage Area of SKT3 (33 bad blks)"},
         RuleCase{"config_limit_from_its_setting", kConfig, 5, BadRun(10, 6, 0x2),
                  "Too many bad blocks in Boot Storage Area of SKT3 (6 bad blks)"},
@@ -211,23 +209,11 @@ TEST_P(PanNoMapJob, ReplacementsLandAtTheBootAreasTopAndTheSocketShortOfThemFail
     bench.PlantBadBlocks(bad);
     skip2e2e::ImagePart low(4, 2), high(200, 1);
 
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    EXPECT_FALSE(host.MapSelected(1, 480));
-    ASSERT_EQ(nand->PowerUp(), 0);
-    const std::vector<sim::FailReport> failed = {Failed(1)};
-    EXPECT_EQ(host.FailReports(), failed);
+    EXPECT_EQ(skip2e2e::EraseProgramVerify(bench, {&low, &high}),
+              std::vector<sim::FailReport>{RejectedForBadBlocks(1)});
     EXPECT_TRUE(e2::HasLine(host, c.line));
-    EXPECT_EQ(nand->Erase(), 0);
-    skip2e2e::ProgramAndVerify(nand, {&low, &high});
-    EXPECT_EQ(nand->PowerDown(), 0);
-    EXPECT_EQ(host.FailReports(), failed);
+    EXPECT_FALSE(host.MapSelected(1, 480));
 
-    auto holds = [&](int dut, std::uint32_t device, skip2e2e::ImagePart& part, std::uint32_t logical) {
-        for (std::uint32_t p = 0; p < e2::kPages; ++p)
-            if (bench.Page(dut, device, p) != part.Page(logical, p)) return false;
-        return true;
-    };
     // DUT -> {device block, logical block}.
     const std::vector<std::pair<int, std::pair<std::uint32_t, std::uint32_t>>> placed = {
         {0, {4, 4}}, {0, {511, 5}}, {0, {510, 200}}, {2, {4, 4}}, {2, {510, 5}},
@@ -235,14 +221,15 @@ TEST_P(PanNoMapJob, ReplacementsLandAtTheBootAreasTopAndTheSocketShortOfThemFail
     };
     for (const auto& [dut, where] : placed) {
         skip2e2e::ImagePart& part = where.second == 200 ? high : low;
-        EXPECT_TRUE(holds(dut, where.first, part, where.second)) << "DUT " << dut << " block " << where.first;
+        EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, dut, where.first, part, where.second));
     }
     for (std::uint32_t b : {480u, 509u, 512u}) {
         EXPECT_TRUE(e2::BlockBlank(bench, 0, b)) << b;
         EXPECT_TRUE(e2::BlockBlank(bench, 3, b)) << b;
     }
     EXPECT_TRUE(e2::BlockBlank(bench, 3, 511));
-    for (std::uint32_t b : {4u, 5u, 200u, 511u}) EXPECT_TRUE(e2::BlockBlank(bench, 1, b)) << "failed socket, block " << b;
+    for (std::uint32_t b : {4u, 5u, 200u, 511u})
+        EXPECT_TRUE(e2::BlockBlank(bench, 1, b)) << "failed socket, block " << b;
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, PanNoMapJob,

@@ -19,7 +19,8 @@ const Entry kEntries[] = {
     {39, "Skip PalmOne", "    Skip PalmOne                  \tID=0x27  FileName=relocation/BBMgr_Skip_PalmOne.cpp\n"},
     {93, "Palm MultiPartition",
      "    Palm MultiPartition           \tID=0x5D  FileName=relocation/BBMgr_Palm_MultiPartition.cpp\n"},
-    {127, "PAN No Map style", "    PAN No Map style              \tID=0x7F  FileName=relocation/BBMgr_PAN_No_Map.cpp\n"},
+    {127, "PAN No Map style",
+     "    PAN No Map style              \tID=0x7F  FileName=relocation/BBMgr_PAN_No_Map.cpp\n"},
     {214, "MTK_MTD_MP", "    MTK_MTD_MP                    \tID=0xD6  FileName=relocation/BBMgr_TD_HIFFS.cpp\n"},
     {169, "PAN No Map Config style",
      "    PAN No Map Config style       \tID=0xA9  FileName=relocation/BBMgr_PAN_No_Map_Config.cpp\n"},
@@ -32,13 +33,7 @@ TEST(RelocationRegistry, ListsEachSchemeInItsPlace)
     ose::ConsoleClear();
     BadBlockMgr::GetAllBBSchemes();
     const std::string listing = ose::ConsoleText();
-    std::size_t previous = 0;
-    for (const Entry& e : kEntries) {
-        const std::size_t at = listing.find(e.line);
-        ASSERT_NE(at, std::string::npos) << e.line << listing;
-        EXPECT_GT(at, previous) << e.line;
-        previous = at;
-    }
+    EXPECT_TRUE(simtest::ListedInOrder(listing, kEntries));
     // ID 214 shares its name with the partition scheme 213, listed before it.
     EXPECT_LT(listing.find("ID=0xD5  FileName=partition/BBMgr_MTK_MTD_MP.cpp"), listing.find("ID=0xD6"));
 }
@@ -48,7 +43,8 @@ TEST(RelocationRegistry, EachIdBuildsItsSchemeUnderItsName)
     for (const Entry& e : kEntries) {
         SCOPED_TRACE(e.name);
         scheme_test::SchemeOnHost s;
-        for (const char* key : {"PMP: BootCode Parition MaxBB", "PMP: Tokens Parition MaxBB"}) s.Host().SetValue(key, 2);
+        s.Host().SetValue("PMP: BootCode Parition MaxBB", 2);
+        s.Host().SetValue("PMP: Tokens Parition MaxBB", 2);
         s.Host().SetValue("PMP: Tokens Parition Physical Block starts", 10);
         s.Host().SetValue("PMP: OS Image Parition Physical Block starts", 100);
         s.Build(e.id);

@@ -13,6 +13,7 @@ namespace {
 
 using scheme_test::ExpectRaise;
 using scheme_test::Phys;
+using scheme_test::RejectedForBadBlocks;
 using scheme_test::SchemeOnHost;
 
 constexpr std::uint32_t kPalmOne = 39;
@@ -36,8 +37,6 @@ std::vector<std::uint8_t> ExpectedListPage(const std::vector<std::uint32_t>& bad
 }
 
 std::vector<std::uint8_t> Bytes(const std::uint8_t* p, std::size_t n) { return std::vector<std::uint8_t>(p, p + n); }
-
-sim::FailReport EarlyFail(int dut) { return {AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1}; }
 
 TEST(SkipPalmOne, EachSocketsListPageIsPage15OfLogicalBlockZero)
 {
@@ -102,12 +101,15 @@ TEST_P(PalmOneEarlyBadBlocks, FailTheSocketOnceForEachBeyondTheSecond)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PalmOneEarlyBadBlocks,
     ::testing::Values(EarlyCase{"two_early", {1, 3, 4, 9}, {}, {}},
-                      EarlyCase{"three_early", {1, 2, 3}, {"Too many early bad blocks on Skt1"}, {EarlyFail(1)}},
+                      EarlyCase{"three_early",
+                                {1, 2, 3},
+                                {"Too many early bad blocks on Skt1"},
+                                {RejectedForBadBlocks(1)}},
                       EarlyCase{"four_early_block_0_among_them",
                                 {0, 1, 2, 3},
                                 {"Block 0 is bad on Skt3", "Too many early bad blocks on Skt1",
                                  "Too many early bad blocks on Skt1"},
-                                {EarlyFail(1), EarlyFail(1), EarlyFail(1)}}),
+                                {RejectedForBadBlocks(1), RejectedForBadBlocks(1), RejectedForBadBlocks(1)}}),
     [](const ::testing::TestParamInfo<EarlyCase>& i) { return std::string(i.param.name); });
 
 TEST(SkipPalmOne, APowerUpThatFailsTheLastSocketAnswersTrue)
@@ -214,16 +216,9 @@ TEST(SkipPalmOneJob, EverySocketCarriesItsListPageAndTheSocketWithThreeEarlyBadB
     bench.PlantBadBlocks(bad);
     skip2e2e::ImagePart image(0, 3);
 
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
+    EXPECT_EQ(skip2e2e::EraseProgramVerify(bench, {&image}),
+              std::vector<sim::FailReport>{RejectedForBadBlocks(1)});
     EXPECT_TRUE(e2::HasLine(bench.Host(), "Too many early bad blocks on Skt1"));
-    const std::vector<sim::FailReport> failed = {EarlyFail(1)};
-    EXPECT_EQ(bench.Host().FailReports(), failed);
-    EXPECT_EQ(nand->Erase(), 0);
-    skip2e2e::ProgramAndVerify(nand, {&image});
-    EXPECT_EQ(nand->PowerDown(), 0);
-    EXPECT_EQ(bench.Host().FailReports(), failed) << "the other sockets went on";
 
     for (int s : {0, 2, 3}) {
         SCOPED_TRACE("DUT " + std::to_string(s));

@@ -49,9 +49,16 @@ std::vector<std::uint8_t> ExpectedMapPage(int version, const Reserved& r, std::u
     return page;
 }
 
-std::vector<std::uint8_t> Bytes(const std::uint8_t* p, std::size_t n = 2112) { return std::vector<std::uint8_t>(p, p + n); }
+std::vector<std::uint8_t> Bytes(const std::uint8_t* p, std::size_t n = 2112)
+{
+    return std::vector<std::uint8_t>(p, p + n);
+}
 
-std::uint32_t Sum(const std::uint8_t* p) { return p[508] | p[509] << 8 | p[510] << 16 | static_cast<std::uint32_t>(p[511]) << 24; }
+// The checksum field.
+std::uint32_t Sum(const std::uint8_t* p)
+{
+    return p[508] | p[509] << 8 | p[510] << 16 | static_cast<std::uint32_t>(p[511]) << 24;
+}
 
 TEST(TdHiffs, MapBlocksOpenTheReservedAreaAndTheRestOfItLeavesMap1)
 {
@@ -107,8 +114,9 @@ TEST(TdHiffs, EachSocketsSectorsRecordItsMapBlocksReplacementsAndBadReservedBloc
         EXPECT_EQ(Sum(first.data[i]) - Sum(second.data[i]), 1u);
     }
     // Clean: entries 0 and 1 the map blocks, 2 .. 21 unused.
-    EXPECT_EQ(Bytes(first.data[0], 24), (std::vector<std::uint8_t>{0x0E, 0xC7, 0xB3, 0x5D, 1, 0, 0, 0, 0, 0, 0, 0, 0xFC,
-                                                                   0xFF, 0xFF, 0, 0xFC, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0}));
+    const std::vector<std::uint8_t> clean_head = {0x0E, 0xC7, 0xB3, 0x5D, 1, 0, 0, 0, 0, 0, 0, 0,
+                                                  0xFC, 0xFF, 0xFF, 0, 0xFC, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+    EXPECT_EQ(Bytes(first.data[0], 24), clean_head);
     // DUT 1: entry 21 (1023) replaces 5, entry 20 (1022) replaces 6.
     EXPECT_EQ(Bytes(first.data[1] + 12 + 4 * 20, 8), (std::vector<std::uint8_t>{6, 0, 0, 0, 5, 0, 0, 0}));
     auto image_page = s.PageData(1002, 1);
@@ -183,13 +191,7 @@ TEST(TdHiffsJob, MapSectorsLandOnEachSocketsMapBlocksAndUserBadBlocksOnTheirRepl
     bench.PlantBadBlocks(bad);
     skip2e2e::ImagePart users(4, 3), maps(1002, 2);
 
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    EXPECT_EQ(nand->Erase(), 0);
-    skip2e2e::ProgramAndVerify(nand, {&users, &maps});
-    EXPECT_EQ(nand->PowerDown(), 0);
-    EXPECT_TRUE(bench.Host().FailReports().empty());
+    EXPECT_TRUE(skip2e2e::EraseProgramVerify(bench, {&users, &maps}).empty());
 
     const Reserved reserved[4] = {
         {1002, 1003, {}, {{1023, 5}, {1022, 6}}},
@@ -199,7 +201,11 @@ TEST(TdHiffsJob, MapSectorsLandOnEachSocketsMapBlocksAndUserBadBlocksOnTheirRepl
     };
     // Device block -> the user block it holds.
     const std::map<std::uint32_t, std::uint32_t> placed[4] = {
-        {{4, 4}, {1023, 5}, {1022, 6}}, {{4, 4}, {5, 5}, {6, 6}}, {{4, 4}, {1022, 5}, {6, 6}}, {{4, 4}, {5, 5}, {6, 6}}};
+        {{4, 4}, {1023, 5}, {1022, 6}},
+        {{4, 4}, {5, 5}, {6, 6}},
+        {{4, 4}, {1022, 5}, {6, 6}},
+        {{4, 4}, {5, 5}, {6, 6}},
+    };
     for (int s = 0; s < 4; ++s) {
         SCOPED_TRACE("DUT " + std::to_string(s));
         for (const auto& [device, user] : placed[s])
