@@ -27,35 +27,11 @@ public:
 
     BBMgr_MTK(BB_SCHEME_CTOR_PARAMS) : MtkFileTransScheme(BB_SCHEME_CTOR_ARGS)
     {
+        m_szFile = kFile;
         m_bTraceLayout = true;
         dbgprintf("BBMgr_MTK: ctor\n");
     }
     using MtkFileTransScheme::BlockNumTranslate;
-
-    void Initialize() override
-    {
-        BadBlockMgr::Initialize();
-        InitializeFileTrans(kFile);
-    }
-
-    void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
-                     ImagePageInfo& window) override
-    {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        if (block == 0 && page == 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { BootBlockTablePage(p, i); });
-        } else if (block == m_dwPartitionStart[1] && page == m_pages_per_blk - 1) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 1, 2); });
-        } else if (const int k = BlockTablePartition(block, page); k >= 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { BlockTablePage(p, i, k, page); });
-        } else if (const int region = PatternRegion(block, page); region >= 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) {
-                dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", static_cast<int>(i), region,
-                          static_cast<int>(m_BadBlksInRegion[i][region]), static_cast<int>(PatternCount(i, region)));
-                PatternPage(p, i, region);
-            });
-        }
-    }
 
     ~BBMgr_MTK() override { dbgprintf("BBMgr_MTK: dtor\n"); }
 
@@ -75,6 +51,12 @@ protected:
         return m_dwPartitionMFlag[n] == 1 ? mtk::kMarkerBlockTable : nullptr;
     }
     bool HasBlockTable(unsigned n) const override { return m_dwPartitionMFlag[n] == 1; }
+    bool BuildListPages(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4]) override
+    {
+        if (block != m_dwPartitionStart[1] || page != m_pages_per_blk - 1) return false;
+        BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 1, 2); });
+        return true;
+    }
 };
 
 BB_SCHEME_REGISTER(BBMgr_MTK::Construct, "MTK File Trans format", 99);

@@ -33,38 +33,10 @@ public:
 
     BBMgr_MTK_FDM45(BB_SCHEME_CTOR_PARAMS) : MtkFileTransScheme(BB_SCHEME_CTOR_ARGS)
     {
+        m_szFile = kFile;
         dbgprintf("BBMgr_MTK_FDM45: ctor\n");
     }
     using MtkFileTransScheme::BlockNumTranslate;
-
-    void Initialize() override
-    {
-        BadBlockMgr::Initialize();
-        InitializeFileTrans(kFile);
-    }
-
-    void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
-                     ImagePageInfo& window) override
-    {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        const bool file_trans = m_Feature & 1;
-        const bool super_block = !file_trans && block == m_dwPartitionStart[1];
-        if (block == 0 && page == 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { BootBlockTablePage(p, i); });
-        } else if (file_trans && block == m_dwPartitionStart[1] && page == m_pages_per_blk - 1) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 1, 4); });
-        } else if (super_block && page == 0) {
-            BuildSocketPages(mode, data, [&](unsigned, std::uint8_t* p) { mtk::WriteSuperBlockHeader(p); });
-        } else if (super_block && page == 1) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { RecordsPage(p, i); });
-        } else if (super_block && page == 2) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 2, 4); });
-        } else if (const int k = BlockTablePartition(block, page); k >= 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { BlockTablePage(p, i, k, page); });
-        } else if (const int region = PatternRegion(block, page); region >= 0) {
-            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PatternPage(p, i, region); });
-        }
-    }
 
     ~BBMgr_MTK_FDM45() override { dbgprintf("BBMgr_MTK_FDM45: dtor\n"); }
 
@@ -97,28 +69,44 @@ protected:
     }
     bool HasBlockTable(unsigned n) const override { return m_dwPartitionMRFlag[n] == 1; }
     std::uint32_t EccVersion() const override { return m_Version; }
+    bool BuildListPages(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4]) override
+    {
+        if (block != m_dwPartitionStart[1]) return false;
+        if (m_Feature & 1) {
+            if (page != m_pages_per_blk - 1) return false;
+            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 1, 4); });
+        } else if (page == 0) {
+            BuildSocketPages(mode, data, [&](unsigned, std::uint8_t* p) { mtk::WriteSuperBlockHeader(p); });
+        } else if (page == 1) {
+            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { RecordsPage(p, i); });
+        } else if (page == 2) {
+            BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) { PartitionListPage(p, i, 2, 4); });
+        } else {
+            return false;
+        }
+        return true;
+    }
 
-    // The laid-out partitions read their predecessors' blocks: each of
-    // partitions 2 .. LayoutEnd() (counted from 1) must be used, in order
-    // and hold a block.
+    // Partitions 2 .. (counted from 1) hold a block each: the records and
+    // the next start read their last blocks.  When the FDM 4.5 layout
+    // places partitions behind the skipped ones, those in front of its end
+    // are used and in order: each starts from its predecessor's blocks.
     void CheckCodeLayout() override
     {
         if (m_Feature & 1) return;
-        const unsigned e = LayoutEnd();
+        const unsigned e = LayoutEnd(), s = LayoutStart(e);
         for (unsigned k = 1; k < e; ++k) {
-            if (!Used(k - 1) || !Used(k) ||
-                m_dwPartitionStart[k] < std::uint64_t(m_dwPartitionStart[k - 1]) + m_dwPartitionSize[k - 1])
+            if (s < e && (!Used(k - 1) || !Used(k) ||
+                          m_dwPartitionStart[k] < std::uint64_t(m_dwPartitionStart[k - 1]) + m_dwPartitionSize[k - 1]))
                 partition::RaiseInvalidSetting(*this, m_szPartitionStartKey[k], __LINE__, kFile);
-            if (m_dwPartitionSize[k] == 0)
+            if (Used(k) && m_dwPartitionSize[k] == 0)
                 partition::RaiseInvalidSetting(*this, m_szPartitionSizeKey[k], __LINE__, kFile);
         }
     }
 
     mtk::CodeArea MapCodeArea(const mtk::BadList& bad, std::uint32_t* map) override
     {
-        const unsigned e = LayoutEnd();
-        unsigned s = 2;
-        while (s < e && m_dwPartitionMaxblocks[s] == 0) ++s;
+        const unsigned e = LayoutEnd(), s = LayoutStart(e);
         if ((m_Feature & 1) || s == e) return MtkFileTransScheme::MapCodeArea(bad, map);
         mtk::CodeArea area;
         area.highest = mtk::MapBySkipping(bad, map, m_dev_blocks, 0, m_dwPartitionStart[s], 0);
@@ -135,6 +123,14 @@ private:
         unsigned e = 2;
         while (e < kPartitions && Used(e) && m_dwPartitionCodeFlag[e] == 1) ++e;
         return e;
+    }
+    // The first of them with a reserved size (e for none): the partitions
+    // in front of it are placed by skipping.
+    unsigned LayoutStart(unsigned e) const
+    {
+        unsigned s = 2;
+        while (s < e && m_dwPartitionMaxblocks[s] == 0) ++s;
+        return s;
     }
 
     void RecordsPage(std::uint8_t* page, unsigned socket) const

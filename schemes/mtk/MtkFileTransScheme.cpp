@@ -28,9 +28,10 @@ void MtkFileTransScheme::RefuseSetting(const char* key, std::uint16_t line)
     partition::RaiseInvalidSetting(*this, key, line, m_szFile);
 }
 
-void MtkFileTransScheme::InitializeFileTrans(const char* file)
+void MtkFileTransScheme::Initialize()
 {
-    m_szFile = file;
+    BadBlockMgr::Initialize();
+    const char* file = m_szFile;
     if (!PageFitsTheTables(*this))
         m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Page size not supported by this BBM.");
     for (unsigned n = 0; n < kPartitions; ++n) {
@@ -129,10 +130,12 @@ void MtkFileTransScheme::SelectBlocks()
     // pattern blocks (the placement table is never programmed).
     const std::uint32_t code_end = CodeAreaEnd();
     for (std::uint32_t b = code_end; b < m_FS_Start; ++b) api->BlockMapSet(1, b, false);
-    if (m_bTraceLayout) dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(code_end), static_cast<int>(m_FS_Start));
+    if (m_bTraceLayout)
+        dbgprintf("nBlk = %d, m_FS_Start = %d\n", static_cast<int>(code_end), static_cast<int>(m_FS_Start));
     const std::uint32_t tail = pattern_first + m_region_num;
     for (std::uint32_t b = tail; b < m_dev_blocks; ++b) api->BlockMapSet(1, b, false);
-    if (m_bTraceLayout) dbgprintf("nBlk = %d, m_dev_blocks = %d\n", static_cast<int>(tail), static_cast<int>(m_dev_blocks));
+    if (m_bTraceLayout)
+        dbgprintf("nBlk = %d, m_dev_blocks = %d\n", static_cast<int>(tail), static_cast<int>(m_dev_blocks));
     api->BlockMapCommit();
 }
 
@@ -205,10 +208,32 @@ void MtkFileTransScheme::RecomputeSpare(std::uint8_t* page, bool flag, int value
     mtk::RecomputeSpare(mtk::SpareGeometry::Of(*this, mtk::SpareForm::kFileTrans), EccVersion(), page, flag, value);
 }
 
-void MtkFileTransScheme::BootBlockTablePage(std::uint8_t* page, unsigned socket) const
+void MtkFileTransScheme::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                                     std::uint8_t* data[4], ImagePageInfo& window)
 {
-    mtk::WriteBootBlockTable(page, Map(socket), 0, m_dwPartitionSize[0]);
-    RecomputeSpare(page, false, 0);
+    BadBlockMgr::PageDataGet(block, page, mode, data, window);
+    if (block == 0 && page == 0) {
+        BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) {
+            mtk::WriteBootBlockTable(p, Map(i), 0, m_dwPartitionSize[0]);
+            RecomputeSpare(p, false, 0);
+        });
+    } else if (BuildListPages(block, page, mode, data)) {
+    } else if (const int k = BlockTablePartition(block, page); k >= 0) {
+        const std::uint32_t per_page = m_page_size / 4;
+        BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) {
+            mtk::WriteBlockTable(p, Map(i), m_dwPartitionStart[k], m_dwPartitionSize[k], page * per_page, per_page);
+            RecomputeSpare(p, false, 0);
+        });
+    } else if (const int region = PatternRegion(block, page); region >= 0) {
+        BuildSocketPages(mode, data, [&](unsigned i, std::uint8_t* p) {
+            const std::uint32_t count = m_BadBlksInRegion[i][region], value = count + mtk::kPatternBias;
+            if (m_bTraceLayout)
+                dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", static_cast<int>(i), region,
+                          static_cast<int>(count), static_cast<int>(value));
+            mtk::WritePatternCount(p, value);
+            RecomputeSpare(p, true, static_cast<int>(value));
+        });
+    }
 }
 
 void MtkFileTransScheme::PartitionListPage(std::uint8_t* page, unsigned socket, unsigned first_index,
@@ -235,32 +260,11 @@ int MtkFileTransScheme::BlockTablePartition(std::uint32_t block, std::uint32_t p
     return -1;
 }
 
-void MtkFileTransScheme::BlockTablePage(std::uint8_t* page, unsigned socket, unsigned partition,
-                                        std::uint32_t page_number) const
-{
-    const std::uint32_t per_page = m_page_size / 4;
-    mtk::WriteBlockTable(page, Map(socket), m_dwPartitionStart[partition], m_dwPartitionSize[partition],
-                         page_number * per_page, per_page);
-    RecomputeSpare(page, false, 0);
-}
-
 int MtkFileTransScheme::PatternRegion(std::uint32_t block, std::uint32_t page) const
 {
     const std::uint64_t first = std::uint64_t(m_FS_Start) + m_logical_blk_num;
     if (!m_has_fs || page != 0 || block < first || block >= first + m_region_num) return -1;
     return static_cast<int>(block - first);
-}
-
-std::uint32_t MtkFileTransScheme::PatternCount(unsigned socket, unsigned region) const
-{
-    return m_BadBlksInRegion[socket][region] + mtk::kPatternBias;
-}
-
-void MtkFileTransScheme::PatternPage(std::uint8_t* page, unsigned socket, unsigned region) const
-{
-    const std::uint32_t value = PatternCount(socket, region);
-    mtk::WritePatternCount(page, value);
-    RecomputeSpare(page, true, static_cast<int>(value));
 }
 
 MtkFileTransScheme::~MtkFileTransScheme()

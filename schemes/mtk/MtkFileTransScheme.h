@@ -29,11 +29,22 @@ public:
     MtkFileTransScheme(BB_SCHEME_CTOR_PARAMS);
     using BBMgr_Qualcomm::BlockNumTranslate;
 
+    // The base Initialize, then the settings and their checks, the tables,
+    // the placement table and map 1.
+    void Initialize() override;
+
     // phys[i] = the socket's map entry; 0xFFFFFFFF (and the debug line
     // "unused %d blk in %d has called\n") where the block has no place.
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
     // m_dev_blocks - m_blk_bad_max.
     std::uint32_t NumBlocksProgGet() override;
+    // The image's page, or, per socket, with its spare recomputed: block 0
+    // page 0 with the boot block table (partition 1's blocks 1..6); the
+    // scheme's partition-list pages (BuildListPages); a page of a block table;
+    // page 0 of a pattern block with the region's bad blocks + 12 at bytes
+    // 64 and 320 and in the spare.
+    void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                     ImagePageInfo& window) override;
     // The base checks, the bad-block limits (too many; too many in the file
     // system's regions), then the maps; a socket whose blocks do not fit is
     // failed.  1 when a failure left no active socket.
@@ -76,10 +87,8 @@ protected:
     virtual bool HasBlockTable(unsigned n) const = 0;
     // The spare layout: 2 = layout 2, else layout 1.
     virtual std::uint32_t EccVersion() const { return 1; }
-
-    // The Initialize both schemes share, after BadBlockMgr::Initialize:
-    // settings and their checks, tables, the placement table, map 1.
-    void InitializeFileTrans(const char* file);
+    // Builds the page when it is one of the scheme's partition-list pages.
+    virtual bool BuildListPages(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4]) = 0;
 
     // Blocks the code area programs: the end of the last code partition.
     std::uint32_t CodeAreaEnd() const;
@@ -101,24 +110,18 @@ protected:
     // The spare of a built page by the scheme's layout.
     void RecomputeSpare(std::uint8_t* page, bool flag, int value) const;
 
-    // The pages both schemes write, each with its spare:
-    // block 0 page 0, the boot block table of partition 1's blocks;
-    void BootBlockTablePage(std::uint8_t* page, unsigned socket) const;
-    // the partition list of partitions first_index .. first_index + 9 (the
-    // count m_Codepart_num - first_index, `count_bytes` wide);
+    // The partition list of partitions first_index .. first_index + 9 (the
+    // count m_Codepart_num - first_index, `count_bytes` wide), its spare.
     void PartitionListPage(std::uint8_t* page, unsigned socket, unsigned first_index, unsigned count_bytes) const;
-    // the code partition whose block table page `page` of `block` holds, or -1;
-    int BlockTablePartition(std::uint32_t block, std::uint32_t page) const;
-    void BlockTablePage(std::uint8_t* page, unsigned socket, unsigned partition, std::uint32_t page_number) const;
-    // the region whose pattern page this is, or -1; the page with its count.
-    int PatternRegion(std::uint32_t block, std::uint32_t page) const;
-    std::uint32_t PatternCount(unsigned socket, unsigned region) const;
-    void PatternPage(std::uint8_t* page, unsigned socket, unsigned region) const;
 
-    const char* m_szFile = "MtkFileTransScheme";  // source text of raised errors
-    bool m_bTraceLayout = false;                   // the File Trans debug lines of Initialize
+    const char* m_szFile = "MtkFileTransScheme";  // source text of raised errors; the scheme's file
+    bool m_bTraceLayout = false;                   // the File Trans debug lines
 
 private:
+    // The code partition whose block table page `page` of `block` holds, or -1.
+    int BlockTablePartition(std::uint32_t block, std::uint32_t page) const;
+    // The region whose pattern page this is, or -1.
+    int PatternRegion(std::uint32_t block, std::uint32_t page) const;
     void CheckPartitionSettings();
     void SelectBlocks();
     int MapBlocks();

@@ -38,21 +38,18 @@ const char* PartitionKey(KeyKind kind, unsigned number)
 std::uint32_t BadList::CountIn(std::uint64_t first, std::uint64_t last) const
 {
     std::uint32_t n = 0;
-    for (std::uint32_t k = 0; k < m_count; ++k)
-        if (m_entries[k].block >= first && m_entries[k].block <= last) ++n;
+    for (std::uint32_t k = 0; k < m_mgr.m_blk_bad_listed[m_socket]; ++k) {
+        const std::uint32_t b = m_mgr.m_blk_bad_list[m_socket][k].block;
+        if (b >= first && b <= last) ++n;
+    }
     return n;
 }
 
 std::uint64_t BadList::GoodBlockFrom(std::uint64_t first, std::uint64_t n) const
 {
-    // Each pass moves the candidate past the bad blocks up to it.
-    std::uint64_t candidate = first + n, low = first;
-    for (;;) {
-        const std::uint32_t skipped = CountIn(low, candidate);
-        if (skipped == 0) return candidate;
-        low = candidate + 1;
-        candidate += skipped;
-    }
+    const std::uint64_t candidate = first + n;
+    if (candidate >= 0xFFFFFFFFu) return candidate;
+    return m_mgr.SkipTranslate(m_socket, static_cast<std::uint32_t>(candidate), static_cast<std::uint32_t>(first));
 }
 
 std::uint64_t MapBySkipping(const BadList& bad, std::uint32_t* map, std::uint32_t dev_blocks, std::uint32_t first,
@@ -91,7 +88,7 @@ void LayOutWithReserves(const BadList& bad, std::uint32_t* map, std::uint32_t de
             if (area.highest < dev_blocks) area.highest = dev_blocks;
             return;
         }
-        const std::uint64_t from = parts.reserved[prev] == 0 ? std::uint64_t(base) + 1 : std::uint64_t(base) + parts.reserved[prev];
+        const std::uint64_t from = std::uint64_t(base) + (parts.reserved[prev] == 0 ? 1 : parts.reserved[prev]);
         for (std::uint32_t k = 0; k < parts.size[n]; ++k) {
             const std::uint64_t logical = std::uint64_t(parts.start[n]) + k;
             if (logical >= dev_blocks) break;
@@ -109,7 +106,9 @@ bool PlaceFileSystem(const BadList& bad, std::uint32_t dev_blocks, const FileSys
     const std::uint32_t regions = fs.regions, logical_blocks = fs.logical_blocks;
     if (std::uint64_t(fs.logical_first) + logical_blocks + regions > dev_blocks) return false;
     if (regions == 0) return logical_blocks == 0;
-    auto region_start = [&](std::uint32_t k) { return std::uint64_t(fs.physical_first) + std::uint64_t(kRegionBlocks) * k; };
+    auto region_start = [&](std::uint32_t k) {
+        return std::uint64_t(fs.physical_first) + std::uint64_t(kRegionBlocks) * k;
+    };
 
     for (std::uint32_t k = 0; k < regions; ++k) {
         bad_in_region[k] = bad.CountIn(region_start(k), region_start(k) + kRegionBlocks - 1);
@@ -172,20 +171,21 @@ std::uint32_t* ReadPlacementTable(BadBlockMgr& mgr, std::uint64_t offset, std::u
 {
     if (count == 0) return nullptr;
     FlashProgAPI* api = mgr.m_flashapi_p;
-    if (count > 0x3FFFFFFFu) api->ExceptionThrow(553, __LINE__, file, "Image Error: Placement table exceeds image size.");
+    const char* const kShort = "Image Error: Placement table exceeds image size.";
+    if (count > 0x3FFFFFFFu) api->ExceptionThrow(553, __LINE__, file, kShort);
     const std::uint32_t bytes = 4 * count;
     std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[bytes]);
     std::unique_ptr<std::uint32_t[]> values(new (std::nothrow) std::uint32_t[count]);
     if (!raw || !values) api->ExceptionThrow(553, __LINE__, file, "Allocation of Placement Table Failed.");
     ImagePageInfo destination{};
     destination.beg_data_p = raw.get();
-    if (api->ImageBufGet(offset, &destination, bytes) < bytes)
-        api->ExceptionThrow(553, __LINE__, file, "Image Error: Placement table exceeds image size.");
+    if (api->ImageBufGet(offset, &destination, bytes) < bytes) api->ExceptionThrow(553, __LINE__, file, kShort);
     for (std::uint32_t j = 0; j < count; ++j) {
         values[j] = Load32LE(raw.get() + 4 * j);
         if (values[j] >= limit) {
             char msg[80];
-            std::snprintf(msg, sizeof msg, "Image Error: Placement table entry %d exceeds FS size.", static_cast<int>(j));
+            std::snprintf(msg, sizeof msg, "Image Error: Placement table entry %d exceeds FS size.",
+                          static_cast<int>(j));
             api->ExceptionThrow(553, __LINE__, file, msg);
         }
     }

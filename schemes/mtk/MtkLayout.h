@@ -29,18 +29,16 @@ const char* PartitionKey(KeyKind kind, unsigned number);
 // A socket's listed bad blocks.
 class BadList {
 public:
-    BadList(const BadBlockMgr& mgr, unsigned socket)
-        : m_entries(mgr.m_blk_bad_list[socket]), m_count(mgr.m_blk_bad_listed[socket])
-    {
-    }
+    BadList(const BadBlockMgr& mgr, unsigned socket) : m_mgr(mgr), m_socket(socket) {}
     // Listed blocks b with first <= b <= last.
     std::uint32_t CountIn(std::uint64_t first, std::uint64_t last) const;
-    // The n-th good block at or after `first` (n = 0: the first good one).
+    // The n-th good block at or after `first` (n = 0: the first good one),
+    // by the skip rule; at least 2^32 - 1 once it runs past 32 bits.
     std::uint64_t GoodBlockFrom(std::uint64_t first, std::uint64_t n) const;
 
 private:
-    const BadBlockMgr::BadBlkTable* m_entries;
-    std::uint32_t m_count;
+    const BadBlockMgr& m_mgr;
+    unsigned m_socket;
 };
 
 // A map's entries, kUnmapped for an index at or past its end.

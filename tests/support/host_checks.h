@@ -32,18 +32,4 @@ inline void ExpectNoHostErrors(const sim::SimHost& host)
     for (const std::string& e : host.Errors()) ADD_FAILURE() << "host error: " << e;
 }
 
-// Each entry's listing line stands in `listing`, each after the one before.
-template <class Entry, std::size_t N>
-::testing::AssertionResult ListedInOrder(const std::string& listing, const Entry (&entries)[N])
-{
-    std::size_t previous = 0;
-    for (const Entry& e : entries) {
-        const std::size_t at = listing.find(e.line);
-        if (at == std::string::npos) return ::testing::AssertionFailure() << "not listed: " << e.line;
-        if (at <= previous) return ::testing::AssertionFailure() << "listed too early: " << e.line;
-        previous = at;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 }  // namespace simtest

@@ -1,5 +1,5 @@
-// The shared 3-byte Hamming code of a 512-byte sector, against a reference
-// that walks every data bit through the parity table.
+// The shared 3-byte Hamming code of a 512-byte sector, against the reference
+// of reference_codes.h that walks every data bit through the parity table.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,17 +15,10 @@ using Code = std::array<std::uint8_t, 3>;
 
 Code ReferenceEccGen3(const std::vector<std::uint8_t>& d, bool invert)
 {
-    return reference::SmartMediaEcc(d.data(), invert);
+    return reference::SectorHamming(d.data(), invert);
 }
 
-Code ReferenceMakeEcc512(const std::vector<std::uint8_t>& d)
-{
-    reference::SectorParities p = reference::SectorParitiesOf(d.data());
-    auto& L = p.L;
-    Code c = ReferenceEccGen3(d, false);
-    c[0] = reference::ByteOfBits({L[3][1], L[3][0], L[2][1], L[2][0], L[1][0], L[1][1], L[0][0], L[0][1]});
-    return c;
-}
+Code ReferenceMakeEcc512(const std::vector<std::uint8_t>& d) { return reference::SectorHammingWordwise(d.data()); }
 
 Code Gen3(const std::vector<std::uint8_t>& d, bool invert)
 {

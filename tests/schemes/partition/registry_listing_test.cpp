@@ -76,10 +76,7 @@ const Entry kEntries[] = {
 
 TEST_F(PartitionTest, RegistryListsEachPartitionSchemeInItsPlace)
 {
-    ose::ConsoleClear();
-    BadBlockMgr::GetAllBBSchemes();
-    const std::string listing = ose::ConsoleText();
-    EXPECT_TRUE(simtest::ListedInOrder(listing, kEntries));
+    EXPECT_TRUE(bbmtest::RegistryListsInOrder(kEntries));
 }
 
 TEST_F(PartitionTest, EachIdBuildsItsSchemeUnderItsName)

@@ -41,7 +41,7 @@ std::vector<std::uint8_t> ExpectedTablePage(std::uint32_t count, const Entries& 
         std::copy(e, e + 4, page.begin() + static_cast<std::ptrdiff_t>(at));
         at += 4;
     }
-    const std::array<std::uint8_t, 3> code = reference::SmartMediaEcc(page.data(), true);
+    const std::array<std::uint8_t, 3> code = reference::SectorHamming(page.data(), true);
     std::copy(code.begin(), code.end(), page.begin() + static_cast<std::ptrdiff_t>(main + 6));
     return page;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bbm_fixture.h"
 #include "scheme_on_host.h"
 
 namespace {
@@ -30,10 +31,8 @@ const Entry kEntries[] = {
 TEST(RelocationRegistry, ListsEachSchemeInItsPlace)
 {
     scheme_test::SchemeOnHost s;
-    ose::ConsoleClear();
-    BadBlockMgr::GetAllBBSchemes();
+    EXPECT_TRUE(bbmtest::RegistryListsInOrder(kEntries));
     const std::string listing = ose::ConsoleText();
-    EXPECT_TRUE(simtest::ListedInOrder(listing, kEntries));
     // ID 214 shares its name with the partition scheme 213, listed before it.
     EXPECT_LT(listing.find("ID=0xD5  FileName=partition/BBMgr_MTK_MTD_MP.cpp"), listing.find("ID=0xD6"));
 }
