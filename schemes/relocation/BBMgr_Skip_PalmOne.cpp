@@ -121,9 +121,8 @@ bool BBMgr_Skip_PalmOne::MapBlocks(std::uint32_t dut)
         char text[64];
         std::snprintf(text, sizeof text, "Too many early bad blocks on Skt%d", static_cast<int>(dut));
         m_flashapi_p->EvtLogPost(text);
-        if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1) ==
-            0)
-            none_left = true;
+        const std::uint8_t mask = static_cast<std::uint8_t>(1u << dut);
+        if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, mask, 0, 1) == 0) none_left = true;
     }
     m_bb_count[dut] = count;
     return none_left;
