@@ -50,10 +50,4 @@ void fuzz::RunJobFileInput(const std::uint8_t* data, std::size_t size)
     }
 }
 
-#ifndef NAND_FUZZ_NO_ENTRY
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    fuzz::RunJobFileInput(data, size);
-    return 0;
-}
-#endif
+NAND_FUZZ_ENTRY_POINTS(fuzz::RunJobFileInput, nullptr);

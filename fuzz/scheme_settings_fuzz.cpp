@@ -85,19 +85,6 @@ void RunOne(std::uint32_t id, std::uint8_t setup, std::uint8_t image,
     bench.Finish();
 }
 
-}  // namespace
-
-void fuzz::RunSchemeSettingsInput(const std::uint8_t* data, std::size_t size)
-{
-    fuzz::InputReader input(data, size);
-    const std::uint32_t id = SchemeId(input.Number(2));
-    const std::uint8_t setup = input.Byte(), image = input.Byte();
-    RunOne(id, setup, image, [&](sim::SimHost& host) { fuzz::AnswerSettingsFrom(host, input); });
-}
-
-#ifndef NAND_FUZZ_NO_ENTRY
-namespace {
-
 // A seed: the job's set-up, then its settings coded in the order the module
 // asks for them (absent where the job gives none).
 std::vector<std::uint8_t> SeedOf(std::uint32_t id, std::uint8_t setup, std::uint8_t image,
@@ -171,18 +158,13 @@ void WriteSeeds(const std::string& folder)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void fuzz::RunSchemeSettingsInput(const std::uint8_t* data, std::size_t size)
 {
-    if (const char* folder = std::getenv("NAND_FUZZ_WRITE_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
-    return 0;
+    fuzz::InputReader input(data, size);
+    const std::uint32_t id = SchemeId(input.Number(2));
+    const std::uint8_t setup = input.Byte(), image = input.Byte();
+    RunOne(id, setup, image, [&](sim::SimHost& host) { fuzz::AnswerSettingsFrom(host, input); });
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    fuzz::RunSchemeSettingsInput(data, size);
-    return 0;
-}
-#endif
+NAND_FUZZ_ENTRY_POINTS(fuzz::RunSchemeSettingsInput, WriteSeeds);
+

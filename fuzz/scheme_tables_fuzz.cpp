@@ -278,18 +278,6 @@ void RunReader(const TableReader& r, const std::vector<std::uint8_t>& payload)
     bench.Finish();
 }
 
-}  // namespace
-
-void fuzz::RunSchemeTablesInput(const std::uint8_t* data, std::size_t size)
-{
-    fuzz::InputReader input(data, size);
-    const TableReader* reader = FindReader(input.Line());
-    if (reader) RunReader(*reader, input.Rest());
-}
-
-#ifndef NAND_FUZZ_NO_ENTRY
-namespace {
-
 // A row's seed: its places as a first job of the scheme leaves them (the
 // blocks of `written` programmed, one window each, map 1 selecting only
 // them), or the row's own header bytes.
@@ -320,27 +308,27 @@ std::vector<std::uint8_t> SeedOf(const TableReader& r)
     return seed;
 }
 
+// The seeds of every row, and each row with its places erased (devices
+// without tables).
+void WriteSeeds(const std::string& folder)
+{
+    for (const TableReader& r : Readers()) {
+        fuzz::WriteSeed(folder, r.key, SeedOf(r));
+        const std::string key = r.key;
+        std::vector<std::uint8_t> blank(key.begin(), key.end());
+        blank.push_back('\n');
+        fuzz::WriteSeed(folder, key + "-erased", blank);
+    }
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void fuzz::RunSchemeTablesInput(const std::uint8_t* data, std::size_t size)
 {
-    if (const char* folder = std::getenv("NAND_FUZZ_WRITE_SEEDS")) {
-        for (const TableReader& r : Readers()) {
-            fuzz::WriteSeed(folder, r.key, SeedOf(r));
-            // Erased places: a device without tables.
-            const std::string key = r.key;
-            std::vector<std::uint8_t> blank(key.begin(), key.end());
-            blank.push_back('\n');
-            fuzz::WriteSeed(folder, key + "-erased", blank);
-        }
-        std::exit(0);
-    }
-    return 0;
+    fuzz::InputReader input(data, size);
+    const TableReader* reader = FindReader(input.Line());
+    if (reader) RunReader(*reader, input.Rest());
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    fuzz::RunSchemeTablesInput(data, size);
-    return 0;
-}
-#endif
+NAND_FUZZ_ENTRY_POINTS(fuzz::RunSchemeTablesInput, WriteSeeds);
+

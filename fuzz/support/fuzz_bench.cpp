@@ -325,6 +325,14 @@ void Bench::Finding(const std::string& what)
     std::abort();
 }
 
+void WriteSeedsIfAsked(SeedWriter write)
+{
+    const char* folder = std::getenv("NAND_FUZZ_WRITE_SEEDS");
+    if (!folder) return;
+    if (write) write(folder);
+    std::exit(0);
+}
+
 void WriteSeed(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
     ::mkdir(folder.c_str(), 0777);

@@ -163,4 +163,30 @@ private:
 // NAND_FUZZ_WRITE_SEEDS=<folder>: the seed's bytes.
 void WriteSeed(const std::string& folder, const std::string& name, const std::vector<std::uint8_t>& bytes);
 
+// The seeds of a harness, into `folder`.
+using SeedWriter = void (*)(const std::string& folder);
+// LLVMFuzzerInitialize's work: with NAND_FUZZ_WRITE_SEEDS set, the seeds
+// into that folder (`write` null: none), then the process ends.
+void WriteSeedsIfAsked(SeedWriter write);
+
 }  // namespace fuzz
+
+// A harness's libFuzzer entry points (left out where NAND_FUZZ_NO_ENTRY is
+// defined, as in the test suite's replay): `run` takes each input, `write`
+// writes the seeds (null: none).
+#ifndef NAND_FUZZ_NO_ENTRY
+#define NAND_FUZZ_ENTRY_POINTS(run, write)                                                 \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                                     \
+    {                                                                                      \
+        fuzz::WriteSeedsIfAsked(write);                                                    \
+        return 0;                                                                          \
+    }                                                                                      \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)     \
+    {                                                                                      \
+        run(data, size);                                                                   \
+        return 0;                                                                          \
+    }                                                                                      \
+    static_assert(true, "")
+#else
+#define NAND_FUZZ_ENTRY_POINTS(run, write) [[maybe_unused]] static const fuzz::SeedWriter nand_fuzz_seed_writer = write
+#endif
