@@ -2,7 +2,8 @@
 // answers each setting the module reads (the engine's and the scheme's, by
 // name, as they are asked), then the module runs Initialize and a power-up
 // on the simulated programmer, and every logical block's place and the
-// image's pages are asked for.
+// pages of the image's blocks and of the last two logical blocks (where
+// many schemes keep their own tables) are asked for.
 //
 // Input: the scheme ID (2 bytes, most significant first; an ID below 0x8000
 // that is not registered stands for the next registered one above it), a

@@ -1,10 +1,11 @@
 // The tables and headers the schemes read from the devices at power-up or
-// from the image: each reader is a row of kReaders, the scheme with the
+// from the image: each reader is a row of Readers(), the scheme with the
 // settings of a valid job and the places its bytes lie (device pages of each
 // socket, or pages of the image).  The fuzzer's bytes fill those places,
 // then the module runs Initialize and a power-up on the simulated
-// programmer, and every page the scheme hands out for the places' blocks is
-// read through (fuzz_bench.h, CheckPlacesAndPages).
+// programmer (and programs the row's blocks where it says so), and every
+// page the scheme hands out for the places' blocks is read through
+// (fuzz_bench.h, CheckPlacesAndPages).
 //
 // Input: the row's key and a newline, then the bytes of the row's places in
 // order (each place takes its count of bytes; places past the input's end
@@ -12,11 +13,13 @@
 //
 // A new reader is one more row: its key, scheme, settings, bad blocks, the
 // places (DevicePages / ImagePages), and the blocks whose pages to ask for.
-// Page checks (184, 219) are no tables: the engine compares every page of
-// every block at power-up (seconds a run), so their settings harness covers
-// them.  Its seeds come from the scheme itself: a job programs the blocks in
+// Its seeds come from the scheme itself: a first job programs the blocks in
 // `written`, and the devices' pages at the places are the seed (or, for
-// image headers, `seed` gives them).
+// image headers, `seed` gives them).  Schemes that only write their tables
+// (list pages, "Skip BBT", "Skip HCC EFFS", the GBBM and relocation pages)
+// have no row: the settings harness asks for every page they build.  Page
+// checks (184, 219) are no tables: the engine compares every page of every
+// block at power-up (seconds a run), and the settings harness drives them.
 #include <algorithm>
 #include <array>
 #include <cstdio>

@@ -287,9 +287,12 @@ void Bench::CheckPlacesAndPages(std::uint32_t limit, const std::vector<std::uint
                         " of DUT " + std::to_string(dut) + ", past the device");
     }
 
-    // The image's blocks, the planted ones and the others asked for, in one window each.
+    // The image's blocks, the planted ones and the others asked for, in one window each (a block
+    // past the host's image: erased bytes, as nandjob hands it).
     std::set<std::uint32_t> asked(more_blocks.begin(), more_blocks.end());
     for (std::uint32_t b = 0; b < m_host_image_blocks; ++b) asked.insert(b);
+    // Where many schemes keep blocks of their own: the last two logical blocks.
+    for (std::uint32_t k = 1; k <= 2 && k <= blocks; ++k) asked.insert(blocks - k);
     for (const auto& planted : m_planted) asked.insert(planted.first);
     const std::uint32_t page_bytes = scheme->m_page_sz_bytes;
     for (std::uint32_t b : asked) {

@@ -128,8 +128,9 @@ public:
 
     // After a power-up: every logical block below the scheme's program count
     // (at most `limit`) translated on each socket, and every page the scheme
-    // hands out for the image's blocks, the planted ones and `more_blocks`
-    // read through, each block in a window of its own as the host hands it.
+    // hands out for the image's blocks, the planted ones, the last two below
+    // the program count and `more_blocks` read through, each block in a
+    // window of its own as the host hands it.
     // A place on an active socket must be a device block or 0xFFFFFFFF; a
     // page pointer must point at a whole page the module owns (the
     // sanitizers see to that).
