@@ -1,5 +1,6 @@
 // The job file nandjob reads: any bytes as the file's text, through the
-// reader's own entry point.  A text it cannot run must end in JobError with
+// reader's own entry point, and the faults it reads planted as the runner
+// plants them.  A text it cannot run must end in JobError with
 // the file's name; any other exception, or a job that breaks the reader's
 // promises (a present socket, a read socket that is present, operations, an
 // image for a job that programs or verifies, maps of the device's blocks),
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FaultInjector.h"
 #include "JobFile.h"
 #include "fuzz_bench.h"
 
@@ -28,13 +30,17 @@ void CheckJob(const nandjob::Job& job)
         Bench::Finding("a generated image of a bad size");
     for (const nandjob::MapSpec& map : job.maps)
         if (map.given && map.selected.size() != nandjob::kDeviceBlocks) Bench::Finding("a map not of the device's blocks");
-    for (const nandjob::SocketSetup& socket : job.sockets)
+    for (const nandjob::SocketSetup& socket : job.sockets) {
+        // The faults as the runner plants them into a part.
+        sim::FaultInjector faults;
+        for (const nandjob::FaultEntry& fault : socket.faults) fault.plant(faults);
         for (const nandjob::BadBlock& bad : socket.bad_blocks) {
             if (bad.block >= nandjob::kDeviceBlocks) Bench::Finding("a bad block past the device");
             for (const nandjob::MarkPlace& mark : bad.marks)
                 if (mark.page >= nandjob::kPagesPerBlock || mark.spare_byte >= nandjob::kSpareBytes)
                     Bench::Finding("a mark past the page");
         }
+    }
 }
 
 }  // namespace
