@@ -329,4 +329,21 @@ inline std::vector<std::uint8_t> Monahans6Byte(const std::uint8_t* sector, unsig
     return ecc;
 }
 
+// The CRC-32 of zlib and Ethernet, as a textbook computes it: polynomial
+// 0x04C11DB7 taken most significant bit first over bit-reversed input
+// bytes, register 0xFFFFFFFF, the result reversed and complemented.
+inline std::uint32_t Crc32Ieee(const std::uint8_t* data, std::size_t length)
+{
+    std::uint32_t r = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < length; ++i) {
+        std::uint32_t reflected = 0;
+        for (int k = 0; k < 8; ++k) reflected |= ((data[i] >> k) & 1u) << (7 - k);
+        r ^= reflected << 24;
+        for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+    }
+    std::uint32_t out = 0;
+    for (int i = 0; i < 32; ++i) out |= ((r >> i) & 1u) << (31 - i);
+    return ~out;
+}
+
 }  // namespace reference
