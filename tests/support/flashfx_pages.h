@@ -106,9 +106,9 @@ struct Header {
     std::uint32_t serial = 0;
     std::uint32_t pages = 64;
     std::uint32_t log2_main = 11;
-    std::uint32_t next;                             // the next header block
-    std::uint32_t header;                           // the header block
-    std::map<std::uint32_t, std::uint32_t> blocks;  // replacement block -> the bad block it holds
+    std::uint32_t next = 0;                              // the next header block
+    std::uint32_t header = 0;                            // the header block
+    std::map<std::uint32_t, std::uint32_t> blocks = {};  // replacement block -> the bad block it holds
 };
 
 inline Bytes HeaderBytes(const Header& h)
