@@ -1,32 +1,23 @@
 #include "codes/MonahansEcc.h"
 
-namespace {
+#include "codes/Hamming.h"
 
-unsigned Parity8(unsigned b)
-{
-    b ^= b >> 4;
-    b ^= b >> 2;
-    b ^= b >> 1;
-    return b & 1u;
-}
+namespace {
 
 // The 22 parity bits of one symbol sequence, in output order.
 void SequenceParities(const std::uint8_t symbols[256], unsigned bits[22])
 {
-    unsigned x = 0, odd_indexes = 0;
-    for (unsigned k = 0; k < 256; ++k) {
-        x ^= symbols[k];
-        if (Parity8(symbols[k])) odd_indexes ^= k;
+    const HammingParity h = HammingParities(symbols, 256);
+    bits[0] = h.Column(0x55);
+    bits[1] = h.Column(0x33);
+    bits[2] = h.Column(0x0F);
+    bits[11] = h.Column(0xAA);
+    bits[12] = h.Column(0xCC);
+    bits[13] = h.Column(0xF0);
+    for (unsigned b = 0; b < 8; ++b) {
+        bits[3 + b] = h.Line(b, 0);
+        bits[14 + b] = h.Line(b, 1);
     }
-    const unsigned total = Parity8(x);
-    bits[0] = Parity8(x & 0x55);
-    bits[1] = Parity8(x & 0x33);
-    bits[2] = Parity8(x & 0x0F);
-    for (unsigned b = 0; b < 8; ++b) bits[3 + b] = total ^ ((odd_indexes >> b) & 1u);
-    bits[11] = Parity8(x & 0xAA);
-    bits[12] = Parity8(x & 0xCC);
-    bits[13] = Parity8(x & 0xF0);
-    for (unsigned b = 0; b < 8; ++b) bits[14 + b] = (odd_indexes >> b) & 1u;
 }
 
 }  // namespace

@@ -2,11 +2,72 @@
 // system's routines and pages against.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace reference {
+
+// The line and column parities of a 512-byte sector, every data bit walked:
+// L[k][v] is the parity of all bits of the bytes whose index bit k is v;
+// C[0..5] those of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5} {2,3,6,7}
+// {0,1,2,3} {4,5,6,7} over all bytes.
+struct SectorParities {
+    int L[9][2] = {};
+    int C[6] = {};
+};
+
+inline SectorParities LineAndColumnParities(const std::uint8_t* d)
+{
+    const int columns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+    SectorParities p;
+    for (int i = 0; i < 512; ++i)
+        for (int b = 0; b < 8; ++b) {
+            int bit = (d[i] >> b) & 1;
+            for (int k = 0; k < 9; ++k) p.L[k][(i >> k) & 1] ^= bit;
+            for (int c = 0; c < 6; ++c)
+                for (int m : columns[c])
+                    if (m == b) p.C[c] ^= bit;
+        }
+    return p;
+}
+
+// Eight parity bits as a byte, the first in bit 7.
+inline std::uint8_t ParityByte(const int (&bits)[8])
+{
+    int v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 1) | bits[i];
+    return static_cast<std::uint8_t>(v);
+}
+
+// The 3-byte Hamming code of a sector: L(3,1) .. L(0,0); L(7,1) .. L(4,0);
+// C5 .. C0 L(8,1) L(8,0); complemented with invert.
+inline std::array<std::uint8_t, 3> SectorHamming(const std::uint8_t* d, bool invert)
+{
+    SectorParities p = LineAndColumnParities(d);
+    auto& L = p.L;
+    auto& C = p.C;
+    std::array<std::uint8_t, 3> c = {
+        ParityByte({L[3][1], L[3][0], L[2][1], L[2][0], L[1][1], L[1][0], L[0][1], L[0][0]}),
+        ParityByte({L[7][1], L[7][0], L[6][1], L[6][0], L[5][1], L[5][0], L[4][1], L[4][0]}),
+        ParityByte({C[5], C[4], C[3], C[2], C[1], C[0], L[8][1], L[8][0]})};
+    if (invert)
+        for (auto& b : c) b = static_cast<std::uint8_t>(~b);
+    return c;
+}
+
+// The same code with the two lowest pairs of the first byte exchanged (the
+// word-wise controller's layout): L(1,0) L(1,1) L(0,0) L(0,1) in bits 3..0.
+inline std::array<std::uint8_t, 3> SectorHammingWordwise(const std::uint8_t* d)
+{
+    SectorParities p = LineAndColumnParities(d);
+    auto& L = p.L;
+    std::array<std::uint8_t, 3> c = SectorHamming(d, false);
+    c[0] = ParityByte({L[3][1], L[3][0], L[2][1], L[2][0], L[1][0], L[1][1], L[0][0], L[0][1]});
+    return c;
+}
 
 // The DPS sector code: every data bit, at its 12-bit address a = 16 * word
 // + bit, feeds P0[t] or P1[t] of each address bit t; the 24 bits are
@@ -232,23 +293,20 @@ inline std::uint32_t CrcMsbByDivision(const std::vector<std::uint8_t>& data, uns
     return r;
 }
 
-// ---- the FlashFX and Monahans sector codes ----
-
-// SmartMedia parities of data[0..count), bit by bit: lp[2k] / lp[2k + 1] the
-// parity of every bit of the bytes whose index has bit k clear / set (k =
-// 0..12), cp[0..5] of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5}
-// {2,3,6,7} {0..3} {4..7}.
-struct SmartMediaParities {
-    unsigned lp[26] = {};
+// The line and column parities of a run of bytes, each walked bit by bit:
+// LP(2k + v) is the parity of every bit of the bytes whose index bit k is v;
+// CP0 .. CP5 the parities of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5}
+// {2,3,6,7} {0..3} {4..7} over all bytes.
+struct LineColumnBits {
+    unsigned lp[26] = {};  // index bits 0..12 (runs up to 8192 bytes)
     unsigned cp[6] = {};
 };
 
-inline SmartMediaParities SmartMedia(const std::uint8_t* data, std::size_t count)
+inline LineColumnBits LineColumnBitByBit(const std::uint8_t* data, std::size_t length)
 {
-    static const unsigned columns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5},
-                                           {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
-    SmartMediaParities p;
-    for (std::size_t i = 0; i < count; ++i)
+    const unsigned columns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+    LineColumnBits p;
+    for (std::size_t i = 0; i < length; ++i)
         for (unsigned b = 0; b < 8; ++b) {
             const unsigned bit = (data[i] >> b) & 1u;
             for (unsigned k = 0; k < 13; ++k) p.lp[2 * k + ((i >> k) & 1u)] ^= bit;
@@ -259,10 +317,61 @@ inline SmartMediaParities SmartMedia(const std::uint8_t* data, std::size_t count
     return p;
 }
 
+// A code byte by byte from a table of parity names, bit 7 first ("LPn",
+// "CPn", or "0" for a bit that is always 0); `invert` complements every
+// parity, never the constant bits.
+using CodeTable = std::vector<std::array<const char*, 8>>;
+inline std::vector<std::uint8_t> PackCode(const LineColumnBits& p, const CodeTable& table, bool invert)
+{
+    std::vector<std::uint8_t> out;
+    for (const auto& names : table) {
+        unsigned byte = 0;
+        for (const char* name : names) {
+            const std::string n(name);
+            unsigned bit = 0;
+            if (n != "0") {
+                const unsigned index = static_cast<unsigned>(std::stoi(n.substr(2)));
+                bit = (n[0] == 'L' ? p.lp[index] : p.cp[index]) ^ (invert ? 1u : 0u);
+            }
+            byte = (byte << 1) | bit;
+        }
+        out.push_back(static_cast<std::uint8_t>(byte));
+    }
+    return out;
+}
+
+// The MTK spare codes by their tables: 512 bytes plain, 256 and 8 bytes inverted.
+inline std::vector<std::uint8_t> MtkSectorCode(const std::uint8_t* sector)
+{
+    return PackCode(LineColumnBitByBit(sector, 512),
+                    {{"LP8", "LP6", "LP4", "LP2", "LP0", "CP4", "CP2", "CP0"},
+                     {"0", "0", "0", "0", "LP16", "LP14", "LP12", "LP10"},
+                     {"LP9", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"},
+                     {"0", "0", "0", "0", "LP17", "LP15", "LP13", "LP11"}},
+                    false);
+}
+inline std::vector<std::uint8_t> MtkHalfCode(const std::uint8_t* half)
+{
+    return PackCode(LineColumnBitByBit(half, 256),
+                    {{"0", "LP14", "LP12", "LP10", "LP8", "LP6", "LP4", "LP2"},
+                     {"LP0", "CP4", "CP2", "CP0", "0", "LP15", "LP13", "LP11"},
+                     {"LP9", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"}},
+                    true);
+}
+inline std::vector<std::uint8_t> MtkSpareCode(const std::uint8_t* eight)
+{
+    return PackCode(LineColumnBitByBit(eight, 8),
+                    {{"0", "LP6", "LP4", "LP2", "LP0", "CP4", "CP2", "CP0"},
+                     {"0", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"}},
+                    true);
+}
+
+// ---- the FlashFX and Monahans sector codes ----
+
 // The FlashFX word of data[0..count): bits 0..5 not CP0..CP5, bit 6 + j not LP(j).
 inline std::uint32_t DclWord(const std::uint8_t* data, std::size_t count)
 {
-    const SmartMediaParities p = SmartMedia(data, count);
+    const LineColumnBits p = LineColumnBitByBit(data, count);
     std::uint32_t r = 0;
     for (unsigned c = 0; c < 6; ++c) r |= (p.cp[c] ^ 1u) << c;
     for (unsigned j = 0; j < 26 && 6 + j < 32; ++j) r |= (p.lp[j] ^ 1u) << (6 + j);
@@ -273,7 +382,7 @@ inline std::uint32_t DclWord(const std::uint8_t* data, std::size_t count)
 // first), CP0..CP5 in bits 2..7 with bits 0 and 1 set; all inverted.
 inline std::vector<std::uint8_t> DclStored(const std::uint8_t* sector)
 {
-    const SmartMediaParities p = SmartMedia(sector, 512);
+    const LineColumnBits p = LineColumnBitByBit(sector, 512);
     std::vector<std::uint8_t> out(3, 0);
     for (unsigned j = 0; j < 8; ++j) {
         out[0] = static_cast<std::uint8_t>(out[0] | ((p.lp[8 + j] ^ 1u) << j));
@@ -290,7 +399,7 @@ inline std::vector<std::uint8_t> DclStored(const std::uint8_t* sector)
 // 15..23 LPe(0..8).
 inline std::uint32_t NandSwCode(const std::uint8_t* data, std::size_t count)
 {
-    const SmartMediaParities p = SmartMedia(data, count);
+    const LineColumnBits p = LineColumnBitByBit(data, count);
     std::uint32_t r = p.cp[1] | (p.cp[3] << 1) | (p.cp[5] << 2) | (p.cp[0] << 12) | (p.cp[2] << 13) | (p.cp[4] << 14);
     for (unsigned k = 0; k < 9; ++k) r |= (p.lp[2 * k + 1] << (3 + k)) | (p.lp[2 * k] << (15 + k));
     return r;

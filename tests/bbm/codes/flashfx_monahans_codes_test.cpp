@@ -58,7 +58,7 @@ TEST(FlashFxCode, TheColumnTableIsTheSmartMediaTableOfEachByte)
 {
     for (unsigned b = 0; b < 256; ++b) {
         const std::uint8_t byte = static_cast<std::uint8_t>(b);
-        const reference::SmartMediaParities p = reference::SmartMedia(&byte, 1);
+        const reference::LineColumnBits p = reference::LineColumnBitByBit(&byte, 1);
         unsigned want = (p.lp[0] ^ p.lp[1]) << 6;  // the byte's own parity
         for (unsigned c = 0; c < 6; ++c) want |= p.cp[c] << c;
         EXPECT_EQ(ECC_CP_TABLE[b], want) << "byte " << b;
