@@ -32,17 +32,7 @@ BBMgrDatalight_v3::BBMgrDatalight_v3(BB_SCHEME_CTOR_PARAMS)
 
 BBMgrDatalight_v3::~BBMgrDatalight_v3() { dbgprintf("BBMgrDatalight_v3: dtor\n"); }
 
-void BBMgrDatalight_v3::Initialize()
-{
-    const std::uint32_t reserve = static_cast<std::uint32_t>(std::uint64_t(m_dev_blocks) * 24 / 1024);
-    CheckReserve(reserve);
-    m_blk_bad_max = reserve;
-    BadBlockMgr::Initialize();
-    for (std::uint32_t& listed : m_blk_bad_listed) listed = 0;
-    PrepareBmpBlocks(reserve);
-    TakeSpecialMark();
-    PostMaxUserData();
-}
+void BBMgrDatalight_v3::Initialize() { InitializeWithReserveOf24In1024(); }
 
 void BBMgrDatalight_v3::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
 {

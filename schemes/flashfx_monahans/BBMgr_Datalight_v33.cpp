@@ -5,6 +5,7 @@
 #include <new>
 
 #include "../partition/PartitionMaps.h"
+#include "FlashFxBmp.h"
 #include "codes/Crc32Lsb.h"
 #include "ose.h"
 
@@ -219,14 +220,7 @@ void BBMgrDatalight_v33::BlockNumTranslate(std::uint32_t logical, std::uint32_t 
                   static_cast<int>(phys[3]));
         return;
     }
-    for (unsigned s = 0; s < 4; ++s) {
-        phys[s] = logical;
-        for (std::uint32_t e = 0; e < m_blk_bad_listed[s]; ++e)
-            if (m_blk_bad_list[s][e].block == logical) {
-                phys[s] = m_blk_bad_list[s][e].replacement;
-                break;
-            }
-    }
+    for (unsigned s = 0; s < 4; ++s) phys[s] = ListedReplacement(*this, s, logical);
 }
 
 void BBMgrDatalight_v33::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,

@@ -61,17 +61,10 @@ public:
 
 void BBMgrDatalight_v3MVECC::Initialize()
 {
-    const std::uint32_t reserve = static_cast<std::uint32_t>(std::uint64_t(m_dev_blocks) * 24 / 1024);
-    CheckReserve(reserve);
-    // The sector codes end past a smaller spare.
+    // The sector codes would end past a smaller spare.
     if (m_spare_sz_bytes < kMonahansEccSpareAt + 6 * (m_mainarea_sz_bytes / 512))
         Raise(553, __LINE__, kFile, "Only Large page devices supportted by this BBM now");
-    m_blk_bad_max = reserve;
-    BadBlockMgr::Initialize();
-    for (std::uint32_t& listed : m_blk_bad_listed) listed = 0;
-    PrepareBmpBlocks(reserve);
-    TakeSpecialMark();
-    PostMaxUserData();
+    InitializeWithReserveOf24In1024();
 }
 
 int BBMgrDatalight_v3MVECC::BMPBufferGenerate()

@@ -25,6 +25,13 @@ void Put32(std::uint8_t* p, std::uint32_t v)
 
 }  // namespace
 
+std::uint32_t ListedReplacement(const BadBlockMgr& mgr, unsigned s, std::uint32_t block)
+{
+    for (std::uint32_t e = 0; e < mgr.m_blk_bad_listed[s]; ++e)
+        if (mgr.m_blk_bad_list[s][e].block == block) return mgr.m_blk_bad_list[s][e].replacement;
+    return block;
+}
+
 BBMgr_FlashFxBmp::BBMgr_FlashFxBmp(BB_SCHEME_CTOR_PARAMS, const char* file, const FlashFxLines& lines)
     : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
       m_dwLastBlk(dev_blocks - 1),
@@ -67,6 +74,18 @@ void BBMgr_FlashFxBmp::InsertParityBit(std::uint16_t& value, int odd, int bit)
 void BBMgr_FlashFxBmp::InsertParityBit(std::uint32_t& value, int odd, int bit)
 {
     InsertParity(value, odd, bit, 32, m_lines.parity32);
+}
+
+void BBMgr_FlashFxBmp::InitializeWithReserveOf24In1024()
+{
+    const std::uint32_t reserve = static_cast<std::uint32_t>(std::uint64_t(m_dev_blocks) * 24 / 1024);
+    CheckReserve(reserve);
+    m_blk_bad_max = reserve;
+    BadBlockMgr::Initialize();
+    for (std::uint32_t& listed : m_blk_bad_listed) listed = 0;
+    PrepareBmpBlocks(reserve);
+    TakeSpecialMark();
+    PostMaxUserData();
 }
 
 void BBMgr_FlashFxBmp::CheckReserve(std::uint32_t reserve)
@@ -293,14 +312,7 @@ void BBMgr_FlashFxBmp::TranslateThroughReplacements(std::uint32_t logical, std::
     }
     std::uint32_t p = logical + m_dwUBAStartNo;
     if (m_dwUBAStartNo <= m_dwRBAStartNo && p >= m_dwRBAStartNo) p += m_dwRBABlkAmount;
-    for (unsigned s = 0; s < 4; ++s) {
-        phys[s] = p;
-        for (std::uint32_t e = 0; e < m_blk_bad_listed[s]; ++e)
-            if (m_blk_bad_list[s][e].block == p) {
-                phys[s] = m_blk_bad_list[s][e].replacement;
-                break;
-            }
-    }
+    for (unsigned s = 0; s < 4; ++s) phys[s] = ListedReplacement(*this, s, p);
 }
 
 void BBMgr_FlashFxBmp::BmpPageData(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,

@@ -30,6 +30,10 @@
 
 #include "BadBlockMgr.h"
 
+// The replacement stored with DUT s's first list entry of `block`, or the
+// block itself when the DUT does not list it.
+std::uint32_t ListedReplacement(const BadBlockMgr& mgr, unsigned s, std::uint32_t block);
+
 // Source lines of the errors the shared routines raise for one scheme file.
 struct FlashFxLines {
     std::uint16_t image_exceeds;  // "Image blks exceed device blks"
@@ -79,6 +83,10 @@ public:
     std::uint32_t m_dwBMPPhyBlk[4] = {};        // per socket: block of BMP copy 0; kUnmapped = none
 
 protected:
+    // Initialize of the FlashFX Pro 3.0 reserve, R = D * 24 / 1024 (24 of 1024
+    // blocks): R into m_blk_bad_max, the base Initialize, the BMP blocks, the
+    // special mark table and the posted user-data size.
+    void InitializeWithReserveOf24In1024();
     // 553 "RBA area size not supported by the block map." unless 2 <= R <=
     // (M - 32) / 4 and R <= m_image_blocks: below 2 no copies fit, above the
     // entry count the map cannot describe the area.

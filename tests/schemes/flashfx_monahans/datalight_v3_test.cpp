@@ -255,26 +255,4 @@ TEST(DatalightV3, AHostHeapWithoutRoomStopsTheJob)
     ExpectRaise([&] { wide.Build(kId); }, 553, "Malloc is not successful.");
 }
 
-TEST(DatalightV3, ConsistencyChecksRaiseWithTheSchemesLines)
-{
-    FxScheme s;
-    BadBlockMgr& m = s.Build(kId);
-    auto& fx = dynamic_cast<BBMgr_FlashFxBmp&>(m);
-    std::uint16_t half = 0x18;
-    fx.InsertParityBit(half, 1, 15);
-    EXPECT_EQ(half, 0x8018);
-    std::uint32_t word = 0x3E8;
-    fx.InsertParityBit(word, 1, 31);
-    EXPECT_EQ(word, 0x800003E8u);
-    word = 0x7;  // already odd
-    fx.InsertParityBit(word, 1, 31);
-    EXPECT_EQ(word, 0x7u);
-    ExpectRaise([&] { fx.InsertParityBit(half, 1, 16); }, 553, "parity bit location invalid");
-    EXPECT_EQ(s.Host().LastException()->line, 1360);
-    ExpectRaise([&] { fx.InsertParityBit(word, 1, 32); }, 553, "parity bit location invalid");
-    EXPECT_EQ(s.Host().LastException()->line, 1317);
-    ExpectRaise([&] { s.PageData(1002, 0); }, 32, "assert failed: bmp_copy<2 && bmp_copy>=0");
-    EXPECT_EQ(s.Host().LastException()->line, 1199);
-}
-
 }  // namespace

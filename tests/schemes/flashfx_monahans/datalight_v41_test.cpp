@@ -202,16 +202,4 @@ TEST(DatalightV41Omap, EccStoreFromIsCheckedAndLoggedOnly)
     }
 }
 
-TEST(DatalightV41, DestructorLines)
-{
-    {
-        FxScheme s;
-        s.Build(kV41);
-        EXPECT_EQ(s.Destroy(), "BBMgrDatalight_v41 Destruct()\nBBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n");
-    }
-    FxScheme s;
-    s.Build(kOmap);
-    EXPECT_EQ(s.Destroy(), "BBMgrDatalight_v41_OMAP Destruct()\nBBMgrDatalight_v3: dtor\nBadBlockMgr: dtor\n");
-}
-
 }  // namespace

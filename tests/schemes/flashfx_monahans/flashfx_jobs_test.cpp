@@ -17,6 +17,7 @@
 #include "flashfx_pages.h"
 #include "image_piece_e2e.h"
 #include "ose.h"
+#include "streamed_job.h"
 
 namespace sim {
 // The build's name in test listings.
@@ -34,15 +35,11 @@ using fxtest::Bytes;
 using fxtest::kBad;
 using fxtest::kBmp;
 using fxtest::Replaces;
+using fdjob::ConsoleHas;
+using fdjob::Range;
 using Pages = std::vector<Bytes>;                  // the 64 pages of a block
 using DeviceBlocks = std::map<std::uint32_t, Pages>;  // device block -> what it holds
-using BadPerDut = std::array<std::vector<std::uint32_t>, 4>;
-
-struct Range {
-    std::uint32_t first, count;
-};
-
-bool ConsoleHas(const std::string& text) { return ose::ConsoleText().find(text) != std::string::npos; }
+using BadPerDut = fdjob::Bad;
 
 std::vector<std::uint32_t> Blocks(std::uint32_t first, std::uint32_t count)
 {
@@ -82,33 +79,15 @@ public:
         }
     }
 
-    void Prepare(SimBench& bench, bool streamed)
+    void Prepare(SimBench& bench)
     {
         skip2e2e::SelectOnly(bench, m_case.id, m_selected);
         for (const auto& [key, value] : m_case.settings) bench.Host().SetValue(key, value);
         bench.PlantBadBlocks(m_case.bad);
-        if (!streamed) return;
-        std::vector<std::uint8_t> stream;
-        for (skip2e2e::ImagePart& part : m_parts) {
-            ImagePageInfo w = part.Window();
-            stream.insert(stream.end(), w.beg_data_p, w.end_data_p + 1);
-        }
-        bench.Host().SetImage(stream);
-        bDisable_FD = false;  // as at module load
     }
 
-    // The window of piece k; on the streamed path its place in the stream.
-    ImagePageInfo Window(std::size_t k, bool streamed)
-    {
-        ImagePageInfo w = m_parts[k].Window();
-        if (streamed) {
-            w.src_kind = 4;
-            w.stream_offset = 0;
-            for (std::size_t j = 0; j < k; ++j)
-                w.stream_offset += static_cast<std::uint64_t>(m_case.windows[j].count) * e2::kBlockBytes;
-        }
-        return w;
-    }
+    // The window of piece k, never streamed.
+    ImagePageInfo Window(std::size_t k) { return m_parts[k].Window(); }
     std::size_t Windows() const { return m_parts.size(); }
 
     Bytes ImagePage(std::uint32_t logical, std::uint32_t page)
@@ -260,7 +239,7 @@ TEST_P(FlashFxJobs, EachSocketHoldsItsDataAndItsOwnPagesAndTheFailingOneNothing)
     const SchemeCase& c = std::get<0>(GetParam());
     SimBench bench(BenchFor(std::get<1>(GetParam())));
     FlashFxJob job(c);
-    job.Prepare(bench, false);
+    job.Prepare(bench);
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
@@ -269,7 +248,7 @@ TEST_P(FlashFxJobs, EachSocketHoldsItsDataAndItsOwnPagesAndTheFailingOneNothing)
     EXPECT_EQ(bench.Host().FailReports(), dut3_failed);
 
     for (std::size_t k = 0; k < job.Windows(); ++k) {
-        ImagePageInfo w = job.Window(k, false);
+        ImagePageInfo w = job.Window(k);
         EXPECT_EQ(nand->Program(w), 0);
         EXPECT_EQ(nand->Verify(w), 0);
     }
@@ -304,12 +283,12 @@ INSTANTIATE_TEST_SUITE_P(PageEngine, FlashFxJobs,
 TEST(FlashFxStreamed, TheHeaderSchemeIsRefusedByTheCompatibilityTest)
 {
     SimBench bench(FluxDriveBench());
-    FlashFxJob job({"Datalight33", 206, {}, {{{}, {1023}, {}, {}}}, {{1022, 1}}, ""});
-    job.Prepare(bench, true);
+    fdjob::SchemeJob job(206, {{1022, 1}}, {{{}, {1023}, {}, {}}});
+    job.Prepare(bench);
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
-    ImagePageInfo w = job.Window(0, true);
+    ImagePageInfo w = job.Window(bench, 0);
     const sim::HostException e = e2::Raised([&] { nand->Program(w); });
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
@@ -322,13 +301,13 @@ TEST(FlashFxStreamed, TheHeaderSchemeIsRefusedByTheCompatibilityTest)
 TEST(FlashFxStreamed, TheBmpSchemeStopsAtItsBlankPage)
 {
     SimBench bench(FluxDriveBench());
-    FlashFxJob job({"Datalight30", 76, {}, {{{}, {1023}, {5}, {}}}, {{1000, 2}}, ""});
-    job.Prepare(bench, true);
+    fdjob::SchemeJob job(76, {{1000, 2}}, {{{}, {1023}, {5}, {}}});
+    job.Prepare(bench);
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
     ose::ConsoleClear();
-    ImagePageInfo w = job.Window(0, true);
+    ImagePageInfo w = job.Window(bench, 0);
     const sim::HostException e = e2::Raised([&] { nand->Program(w); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "buf_p != data_pp[0]");
@@ -351,41 +330,73 @@ TEST(FlashFxStreamed, TheBmpSchemeStopsAtItsBlankPage)
 // runs on the page engine and leaves the devices of the standard build.
 TEST(FlashFxStreamed, TheOmapSchemeRunsOffTheStreamAndLeavesTheStandardDevices)
 {
-    const SchemeCase c = kCases[6];
-    ASSERT_EQ(c.id, 212u);
-    std::map<int, DeviceBlocks> standard;
+    fdjob::SchemeJob job(212, kBmpWindows, {{{}, {1023}, {5, 300}, {}}});
+    fdjob::Devices standard;
     {
         SimBench bench;
-        FlashFxJob job(c);
-        job.Prepare(bench, false);
+        job.Prepare(bench);
         StdNand* nand = bench.Nand();
         ASSERT_EQ(nand->Initialize(), 0);
         ASSERT_EQ(nand->PowerUp(), 0);
         for (std::size_t k = 0; k < job.Windows(); ++k) {
-            ImagePageInfo w = job.Window(k, false);
+            ImagePageInfo w = job.Window(bench, k);
             EXPECT_EQ(nand->Program(w), 0);
         }
-        for (int dut = 0; dut < 4; ++dut)
-            for (std::uint32_t b : ProgrammedBlocks(bench, dut))
-                for (std::uint32_t p = 0; p < e2::kPages; ++p) standard[dut][b].push_back(bench.Page(dut, b, p));
+        standard = fdjob::StoredPages(bench);
     }
     SimBench bench(FluxDriveBench());
-    FlashFxJob job(c);
-    job.Prepare(bench, true);
+    job.Prepare(bench);
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     EXPECT_TRUE(e2::HasLine(bench.Host(), "Disable FD as On-Chip ECC enabled.\n"));
     ASSERT_EQ(nand->PowerUp(), 0);
     ose::ConsoleClear();
     for (std::size_t k = 0; k < job.Windows(); ++k) {
-        ImagePageInfo w = job.Window(k, true);
+        ImagePageInfo w = job.Window(bench, k);
+        EXPECT_EQ(w.src_kind, 4);
         EXPECT_EQ(nand->Program(w), 0);
         EXPECT_EQ(nand->Verify(w), 0);
     }
     EXPECT_FALSE(ConsoleHas("_FD() blk"));
     EXPECT_EQ(nand->PowerDown(), 0);
-    for (int dut = 0; dut < 4; ++dut) EXPECT_TRUE(DeviceHolds(bench, dut, standard[dut])) << "DUT " << dut;
-    EXPECT_FALSE(standard[0].empty());
+    EXPECT_TRUE(bench.Host().FailReports().empty());
+    EXPECT_TRUE(fdjob::SameDevices(standard, fdjob::StoredPages(bench)));
+}
+
+// 141's padding blocks have no place: deselected for the program and read
+// back as erased, whatever block the skip left over at the area's end.
+TEST(FlashFxRead, TiPaddingReadsErasedAndImage1ReadsInOrder)
+{
+    SimBench bench;
+    FlashFxJob job({"TiXLoader", 141, {}, {{{}, {}, {10}, {}}}, {{50, 4}}, ""});
+    job.Prepare(bench);
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    EXPECT_FALSE(bench.Host().MapSelected(1, 52));
+    ASSERT_EQ(nand->PowerUp(), 0);
+    ImagePageInfo w = job.Window(0);
+    EXPECT_EQ(nand->Program(w), 0);
+    EXPECT_EQ(ProgrammedBlocks(bench, 2), (std::set<std::uint32_t>{51, 52, 53}));
+
+    e2::SelectReadDut(bench, 2);
+    std::vector<std::uint8_t> back(4 * static_cast<std::size_t>(e2::kBlockBytes), 0x00);
+    ImagePageInfo r{};
+    r.beg_data_p = back.data();
+    r.end_data_p = back.data() + back.size() - 1;
+    r.data_offset = 50 * e2::kBlockBytes;
+    r.first_block = 50;
+    r.num_blocks = 4;
+    r.stream_offset = ~std::uint64_t{0};
+    EXPECT_EQ(nand->Read(r), 0);
+    for (std::uint32_t logical = 50; logical < 54; ++logical)
+        for (std::uint32_t p = 0; p < e2::kPages; ++p) {
+            const auto at = back.begin() + static_cast<std::ptrdiff_t>(((logical - 50) * e2::kPages + p) * e2::kPageBytes);
+            const Bytes got(at, at + e2::kPageBytes);
+            ASSERT_EQ(got, logical == 52 ? Bytes(e2::kPageBytes, 0xFF) : job.ImagePage(logical, p))
+                << "logical " << logical << " page " << p;
+        }
+    EXPECT_EQ(nand->PowerDown(), 0);
+    EXPECT_TRUE(bench.Host().FailReports().empty());
 }
 
 }  // namespace

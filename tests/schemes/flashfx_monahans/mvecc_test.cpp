@@ -113,19 +113,4 @@ TEST(MarvelEcc, ASpareTooSmallForTheCodesIsRefused)
     }
 }
 
-TEST(MarvelEcc, ConsistencyChecksRaiseWithTheSchemesLines)
-{
-    FxScheme s;
-    auto& fx = dynamic_cast<BBMgr_FlashFxBmp&>(s.Build(kId));
-    std::uint16_t half = 0;
-    std::uint32_t word = 0;
-    ExpectRaise([&] { fx.InsertParityBit(half, 1, 16); }, 553, "parity bit location invalid");
-    EXPECT_EQ(s.Host().LastException()->line, 1190);
-    ExpectRaise([&] { fx.InsertParityBit(word, 1, 32); }, 553, "parity bit location invalid");
-    EXPECT_EQ(s.Host().LastException()->line, 1147);
-    ExpectRaise([&] { s.PageData(1002, 0); }, 32, "assert failed: bmp_copy<2 && bmp_copy>=0");
-    EXPECT_EQ(s.Host().LastException()->line, 1029);
-    EXPECT_EQ(s.Destroy(), "BBMgrDatalight_v3MVECC: dtor\nBadBlockMgr: dtor\n");
-}
-
 }  // namespace

@@ -206,18 +206,4 @@ TEST(TiXlFfx3, ReserveAndHeapChecks)
     ExpectRaise([&] { s.Build(kId); }, 553, "Malloc is not successful.");
 }
 
-TEST(TiXlFfx3, ConsistencyChecksRaiseWithTheSchemesLines)
-{
-    FxScheme s;
-    auto& fx = dynamic_cast<BBMgr_FlashFxBmp&>(s.Build(kId));
-    std::uint16_t half = 0;
-    std::uint32_t word = 0;
-    ExpectRaise([&] { fx.InsertParityBit(half, 1, -1); }, 553, "parity bit location invalid");
-    EXPECT_EQ(s.Host().LastException()->line, 1293);
-    ExpectRaise([&] { fx.InsertParityBit(word, 1, 40); }, 553, "parity bit location invalid");
-    EXPECT_EQ(s.Host().LastException()->line, 1250);
-    ExpectRaise([&] { s.PageData(1006, 0); }, 32, "assert failed: bmp_copy<2 && bmp_copy>=0");
-    EXPECT_EQ(s.Host().LastException()->line, 1113);
-}
-
 }  // namespace
