@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lexmark_pages.h"
 #include "scheme_on_host.h"
 
 namespace {
@@ -18,57 +19,10 @@ using scheme_test::Phys;
 using scheme_test::SchemeOnHost;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kLexmark = 222;
+constexpr std::uint32_t kLexmark = lexmarktest::kLexmarkId;
 constexpr std::uint32_t kUnplaced = 0xFFFFFFFF;
-
-// The scheme's settings of a test: manufacturer 0xAD, device 0xF1, reserve 20.
-void SetLexmark(sim::SimHost& host, std::uint32_t reserve = 20)
-{
-    host.SetValue("Lex: Manufactory ID", 0xAD);
-    host.SetValue("Lex: Device ID", 0xF1);
-    host.SetValue("Lex: Number of Reserved blocks", reserve);
-}
-
-// The sector as the code sees it: each 4-byte group reversed.
-Bytes Reversed(const std::uint8_t* sector)
-{
-    Bytes r(512);
-    for (unsigned i = 0; i < 512; ++i) r[i] = sector[(i & ~3u) + 3 - (i & 3u)];
-    return r;
-}
-
-// CRC-16 with the reflected polynomial 0x8408, start 0xFFFF, bit by bit.
-std::uint8_t CrcByte(const Bytes& data)
-{
-    unsigned r = 0xFFFF;
-    for (std::uint8_t byte : data)
-        for (unsigned k = 0; k < 8; ++k) {
-            const unsigned in = (byte >> k) & 1u;
-            r = ((r ^ in) & 1u) ? (r >> 1) ^ 0x8408 : r >> 1;
-        }
-    return static_cast<std::uint8_t>(r);
-}
-
-// XOR over the 1-bits of ((~a & 0xFFF) << 16 | a), a the bit address.
-std::uint32_t AddressCode(const Bytes& data)
-{
-    std::uint32_t code = 0;
-    for (std::uint32_t a = 0; a < 8 * data.size(); ++a)
-        if ((data[a / 8] >> (a % 8)) & 1u) code ^= ((~a & 0xFFFu) << 16) | a;
-    return code;
-}
-
-// The 16 spare bytes a protected sector gets.
-Bytes SectorSpare(const std::uint8_t* sector)
-{
-    const Bytes r = Reversed(sector);
-    const std::uint8_t crc = CrcByte(r);
-    const std::uint32_t code = AddressCode(r);
-    Bytes spare = {0x00, crc, crc, crc};
-    for (int copy = 0; copy < 3; ++copy)
-        for (int k = 0; k < 4; ++k) spare.push_back(static_cast<std::uint8_t>(code >> (8 * k)));
-    return spare;
-}
+using lexmarktest::SectorSpare;
+using lexmarktest::SetLexmark;
 
 Bytes At(const std::uint8_t* page, std::size_t at, std::size_t n) { return Bytes(page + at, page + at + n); }
 
