@@ -15,6 +15,7 @@
 #include "codes/IceraCodes.h"
 #include "codes/ReedSolomonUnit520.h"
 #include "codes/ToolsEcc.h"
+#include "motorola_pages.h"
 
 #if defined(NAND_HAVE_BOOST_CRC)
 #include <boost/crc.hpp>
@@ -151,28 +152,6 @@ TEST(VoicemateCode, MatchesTheBitwiseDefinitionForBothLengthsItIsUsedWith)
 
 // ---- the Motorola ECC_Hamming_3BYTE ----
 
-Bytes Hamming3ByBits(const Bytes& data, int type)
-{
-    auto word = [&](unsigned j) {
-        return type == 2 ? static_cast<unsigned>((data[2 * j] << 8) | data[2 * j + 1])
-                         : static_cast<unsigned>(data[2 * j] | (data[2 * j + 1] << 8));
-    };
-    unsigned c[2][4] = {}, r[2][8] = {};
-    for (unsigned j = 0; j < 256; ++j)
-        for (unsigned bit = 0; bit < 16; ++bit) {
-            const unsigned v = (word(j) >> bit) & 1u;
-            for (unsigned k = 0; k < 4; ++k) c[(bit >> k) & 1u][k] ^= v;
-            for (unsigned m = 0; m < 8; ++m) r[(j >> m) & 1u][m] ^= v;
-        }
-    Bytes code(3, 0);
-    for (unsigned k = 0; k < 4; ++k) {
-        code[0] = static_cast<std::uint8_t>(code[0] | (c[0][k] << k) | (r[0][k] << (4 + k)));
-        code[1] = static_cast<std::uint8_t>(code[1] | (c[1][k] << k) | (r[1][k] << (4 + k)));
-        code[2] = static_cast<std::uint8_t>(code[2] | (r[0][4 + k] << k) | (r[1][4 + k] << (4 + k)));
-    }
-    return code;
-}
-
 TEST(MotorolaHamming, AbcGivesThePublishedBytesForEitherBus)
 {
     const Bytes abc = Abc(512);
@@ -191,7 +170,7 @@ TEST(MotorolaHamming, MatchesTheBitwiseDefinitionOnRandomSectors)
         for (int type : {1, 2}) {
             Bytes code(3);
             ECC_Hamming_3BYTE(s.data(), code.data(), type);
-            EXPECT_EQ(code, Hamming3ByBits(s, type)) << "round " << round << " type " << type;
+            EXPECT_EQ(code, motorolatest::Hamming3ByBits(s.data(), type)) << "round " << round << " type " << type;
         }
     }
 }
