@@ -16,6 +16,7 @@
 #include "codes/ReedSolomonUnit520.h"
 #include "codes/ToolsEcc.h"
 #include "motorola_pages.h"
+#include "voicemate_reference.h"
 
 #if defined(NAND_HAVE_BOOST_CRC)
 #include <boost/crc.hpp>
@@ -110,30 +111,6 @@ TEST(LexmarkCrcByte, MatchesBoostCrcOnRandomSectors)
 
 // ---- the Voicemate2 tools_calculate_ecc ----
 
-std::uint32_t ToolsEccByBits(const Bytes& data)
-{
-    const std::size_t n = data.size();
-    const unsigned index_bits = n > 4 ? 7 : 2;
-    std::uint32_t code = 0;
-    for (unsigned k = 0; k < index_bits; ++k)
-        for (unsigned v = 0; v < 2; ++v) {
-            unsigned parity = 0;
-            for (std::size_t i = 0; i < n; ++i)
-                if (((i >> k) & 1u) == v)
-                    for (unsigned b = 0; b < 8; ++b) parity ^= (data[i] >> b) & 1u;
-            code |= parity << (2 * k + v);
-        }
-    static const unsigned kColumns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5},
-                                            {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
-    for (unsigned c = 0; c < 6; ++c) {
-        unsigned parity = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            for (unsigned b : kColumns[c]) parity ^= (data[i] >> b) & 1u;
-        code |= parity << (16 + c);
-    }
-    return code;
-}
-
 TEST(VoicemateCode, AbcGivesThePublishedBytes)
 {
     const Bytes abc = {'a', 'b', 'c'};
@@ -146,7 +123,7 @@ TEST(VoicemateCode, MatchesTheBitwiseDefinitionForBothLengthsItIsUsedWith)
     for (std::size_t n : {1u, 4u, 5u, 128u, 255u})
         for (int round = 0; round < 10; ++round) {
             Bytes d = Random(rng, n);
-            EXPECT_EQ(tools_calculate_ecc(d.data(), static_cast<std::uint32_t>(n)), ToolsEccByBits(d)) << n;
+            EXPECT_EQ(tools_calculate_ecc(d.data(), static_cast<std::uint32_t>(n)), voicematetest::ToolsEccByBits(d.data(), d.size())) << n;
         }
 }
 
