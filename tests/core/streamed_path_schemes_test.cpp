@@ -22,6 +22,7 @@
 namespace {
 
 using Bad = std::array<std::vector<std::uint32_t>, 4>;
+using Settings = std::vector<std::pair<const char*, std::uint32_t>>;
 
 struct Range {
     std::uint32_t first, count;
@@ -33,8 +34,8 @@ bool ConsoleHas(const std::string& text) { return ose::ConsoleText().find(text) 
 // with the maps selecting only their blocks.
 class SchemeJob {
 public:
-    SchemeJob(std::uint32_t scheme, const std::vector<Range>& windows, const Bad& bad)
-        : m_scheme(scheme), m_bad(bad), m_ranges(windows)
+    SchemeJob(std::uint32_t scheme, const std::vector<Range>& windows, const Bad& bad, const Settings& settings = {})
+        : m_scheme(scheme), m_bad(bad), m_ranges(windows), m_settings(settings)
     {
         for (const Range& r : windows) {
             m_parts.emplace_back(r.first, r.count);
@@ -47,6 +48,7 @@ public:
     void Prepare(SimBench& bench)
     {
         skip2e2e::SelectOnly(bench, m_scheme, m_selected);
+        for (const auto& kv : m_settings) bench.Host().SetValue(kv.first, kv.second);
         for (int s = 0; s < 4; ++s)
             for (std::uint32_t b : m_bad[s]) bench.PlantBadBlock(s, b);
         if (!bench.EngineFpga()) return;
@@ -78,6 +80,7 @@ private:
     std::uint32_t m_scheme;
     Bad m_bad;
     std::vector<Range> m_ranges;
+    Settings m_settings;
     std::vector<skip2e2e::ImagePart> m_parts;
     std::vector<std::uint32_t> m_selected;
 };
@@ -123,6 +126,7 @@ struct SameCase {
     std::vector<Range> windows;
     Bad bad;
     bool per_socket;  // the scheme builds some pages per socket
+    Settings settings = {};
 };
 
 void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
@@ -135,7 +139,7 @@ class StreamedLikeStandard : public ::testing::TestWithParam<SameCase> {};
 TEST_P(StreamedLikeStandard, ProgramsByteIdenticalDevices)
 {
     const SameCase& c = GetParam();
-    SchemeJob job(c.scheme, c.windows, c.bad);
+    SchemeJob job(c.scheme, c.windows, c.bad, c.settings);
 
     Devices standard_devices;
     {
@@ -185,7 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The mark block's pages are the scheme's own; its list page per socket.
         SameCase{"Mtk6516", 238, {{1003, 2}}, {{{}, {5}, {7, 300}, {}}}, true},
         // Physical block 0 holds each socket's table of placed blocks.
-        SameCase{"SkipBbt", 247, {{1, 1}, {1003, 1}}, {{{}, {1}, {2, 500}, {1003}}}, true}),
+        SameCase{"SkipBbt", 247, {{1, 1}, {1003, 1}}, {{{}, {1}, {2, 500}, {1003}}}, true},
+        // Header copies' pages 0 and 1 per socket, checksum first and codes last.
+        SameCase{"Icera", 152, {{0, 9}, {16, 2}}, {{{}, {5}, {9, 17}, {}}}, true},
+        SameCase{"Icera4Bit", 240, {{0, 9}, {16, 2}}, {{{}, {5}, {9, 17}, {}}}, true},
+        // The table blocks' pages are the scheme's own; bad blocks replaced one for one.
+        SameCase{"MotorolaNand", 174, {{0, 3}, {1001, 2}}, {{{}, {1}, {2, 1020}, {1023}}}, true},
+        // The system block pages are built from the bad-block lists alone.
+        SameCase{"Pantech", 118, {{0, 3}, {384, 2}}, {{{}, {1}, {385}, {}}}, true,
+                 {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 100},
+                  {"Pantech_Skip: Data 1 Size (in blocks)", 200},
+                  {"Pantech_Skip: Data 2 Size (in blocks)", 0}}}),
     [](const ::testing::TestParamInfo<SameCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- refused on the streamed path
@@ -240,6 +254,28 @@ TEST(StreamedScheme, DpsRecordsAreRefusedByTheCompatibilityTest)
             }
         }
     }
+}
+
+// "Lexmark RBA style": block 0's header page is the image page with the
+// header fields and codes put in, so it begins with image bytes and the
+// compatibility test refuses the scheme at its first page.
+TEST(StreamedScheme, LexmarkHeaderPageIsRefusedByTheCompatibilityTest)
+{
+    SimBench bench(FluxDriveBench());
+    SchemeJob job(222, {{0, 2}}, {{{}, {1}, {}, {}}},
+                  {{"Lex: Manufactory ID", 0xAD}, {"Lex: Device ID", 0xF1}, {"Lex: Number of Reserved blocks", 20},
+                   {"Check BB Marker In DataFile", 0}});
+    job.Prepare(bench);
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    ImagePageInfo w = job.Window(bench, 0);
+    ose::ConsoleClear();
+    sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
+    EXPECT_TRUE(ConsoleHas("blk_idx = #0 page_idx = #0 i = 0x0\n")) << ose::ConsoleText();
+    for (int s = 0; s < 4; ++s) EXPECT_TRUE(e2::BlockBlank(bench, s, 0));
 }
 
 // "Multiple Partition Uboot" on the table blocks: the mirror's table page
