@@ -220,3 +220,26 @@ TEST(MotorolaJob, TablesLandOnEachSocketsFiveHighestGoodBlocks)
 }
 
 }  // namespace
+
+namespace {
+
+// 1000 blocks of 512-byte pages: 2D / W is 3 pages, which hold 768 entries;
+// the map gets the 4 pages its 1000 entries need.
+TEST(MotorolaScheme, TheBlockMapHoldsAnEntryForEveryBlock)
+{
+    SchemeOnHost s(1000);
+    s.params.dev_blocks = 1000;
+    s.params.page_size = 512;
+    s.params.spare_size = 48;
+    s.Build(kMotorolaId);
+    ASSERT_EQ(s.PowerUp({{800, 0x1}}), 0);
+    s.MakeImage(975, 5);
+    auto bbm0 = s.PageData(978, 3);
+    ASSERT_EQ(bbm0.mode, BadBlockMgr::DATA_MODE_PER_SKT);
+    EXPECT_EQ(Bytes(bbm0.data[0] + 64, bbm0.data[0] + 66), (Bytes{0x00, 0x00})) << "block 800's entry";
+    EXPECT_EQ(Bytes(bbm0.data[1] + 64, bbm0.data[1] + 66), (Bytes{0xFF, 0xFF}));
+    auto past = s.PageData(978, 4);
+    EXPECT_EQ(Bytes(past.data[0], past.data[0] + 560), Bytes(560, 0xFF)) << "the map's pages end there";
+}
+
+}  // namespace
