@@ -32,6 +32,8 @@
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "LittleEndian.h"
+#include "ReserveBlocks.h"
+#include "../partition/PartitionMaps.h"
 #include "../skip/SchemeHeap.h"
 #include "codes/BitAddressCode.h"
 #include "codes/Crc32Lsb.h"
@@ -176,7 +178,8 @@ void BBMgrLexmarkRBA::Initialize()
 
     std::uint32_t next = m_dev_blocks;
     if (m_flashapi_p->SFValueGet("Lex: Next Block of Reserved Area", &next)) {
-        if (next > m_dev_blocks) Raise(553, __LINE__, kFile, "Invalid setting for \"Lex: Next Block of Reserved Area\"");
+        if (next > m_dev_blocks)
+            partition::RaiseInvalidSetting(*this, "Lex: Next Block of Reserved Area", __LINE__, kFile);
         m_next_reserved_blk = next;
     }
     m_flashapi_p->SFValueGet("Lex: Data Swap Mode", &m_data_swap_mode);
@@ -244,11 +247,7 @@ BBMgrLexmarkRBA::~BBMgrLexmarkRBA()
     HostBufferGiveBack(m_flashapi_p, m_BadBlockInfo_p);
 }
 
-std::uint32_t BBMgrLexmarkRBA::NumBlocksProgGet()
-{
-    const std::uint32_t usable = m_dev_blocks - m_num_reserved_blks;
-    return m_image_blocks < usable ? m_image_blocks : usable;
-}
+std::uint32_t BBMgrLexmarkRBA::NumBlocksProgGet() { return BlocksBelowReserve(*this, m_num_reserved_blks); }
 
 void BBMgrLexmarkRBA::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4], std::uint32_t)
 {

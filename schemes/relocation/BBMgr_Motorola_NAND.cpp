@@ -22,6 +22,7 @@
 
 #include "BadBlockMgr.h"
 #include "../partition/PartitionMaps.h"
+#include "ReserveBlocks.h"
 #include "codes/Hamming3Byte.h"
 #include "ose.h"
 
@@ -149,11 +150,7 @@ BBMgr_Motorola_NAND::~BBMgr_Motorola_NAND()
     m_pSpecialBBMark = nullptr;
 }
 
-std::uint32_t BBMgr_Motorola_NAND::NumBlocksProgGet()
-{
-    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_image_blocks < usable ? m_image_blocks : usable;
-}
+std::uint32_t BBMgr_Motorola_NAND::NumBlocksProgGet() { return BlocksBelowReserve(*this, m_blk_bad_max); }
 
 int BBMgr_Motorola_NAND::BadBlocksReadNotify()
 {

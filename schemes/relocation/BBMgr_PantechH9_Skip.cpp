@@ -27,6 +27,7 @@
 
 #include "BadBlockMgr.h"
 #include "LittleEndian.h"
+#include "ReserveBlocks.h"
 #include "../partition/PartitionMaps.h"
 #include "../skip/SchemeHeap.h"
 #include "codes/ReedSolomonUnit520.h"
@@ -167,11 +168,7 @@ BBMgr_PantechH9_Skip::~BBMgr_PantechH9_Skip()
     HostBuffersGiveBack(m_flashapi_p, m_pSysImage);
 }
 
-std::uint32_t BBMgr_PantechH9_Skip::NumBlocksProgGet()
-{
-    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_image_blocks < usable ? m_image_blocks : usable;
-}
+std::uint32_t BBMgr_PantechH9_Skip::NumBlocksProgGet() { return BlocksBelowReserve(*this, m_blk_bad_max); }
 
 void BBMgr_PantechH9_Skip::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
 {

@@ -5,6 +5,8 @@
 
 #include "LM_Phapi.h"
 #include "LittleEndian.h"
+#include "ReserveBlocks.h"
+#include "../partition/PartitionMaps.h"
 #include "../skip/SchemeHeap.h"
 #include "codes/IceraCodes.h"
 #include "ose.h"
@@ -44,11 +46,7 @@ IceraScheme::~IceraScheme()
     HostBufferGiveBack(m_flashapi_p, m_BadBlockInfo_p);
 }
 
-std::uint32_t IceraScheme::NumBlocksProgGet()
-{
-    const std::uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_image_blocks < usable ? m_image_blocks : usable;
-}
+std::uint32_t IceraScheme::NumBlocksProgGet() { return BlocksBelowReserve(*this, m_blk_bad_max); }
 
 int IceraScheme::FindFSPartition(int block)
 {
@@ -119,19 +117,19 @@ void IceraScheme::Initialize()
     m_flashapi_p->SFValueGet("ICERA: Filesystem Start Block", &m_dwImageFSStartBlock);
     m_flashapi_p->SFValueGet("ICERA: Max BB in Header Area", &m_dwMaxBBallowedWithinHeaderArea);
     // No header copy: an empty table scan would report no bad block at all.
-    if (m_dwNumHeaderCpy == 0) Raise(553, __LINE__, m_class_name, "Invalid setting for \"ICERA: Header Copies\"");
+    if (m_dwNumHeaderCpy == 0) partition::RaiseInvalidSetting(*this, "ICERA: Header Copies", __LINE__, m_class_name);
     if (m_dwMaxBBallowedWithinHeaderArea >= m_dwNumHeaderCpy - 1)
         Raise(553, __LINE__, m_class_name, "Too many BB allowed in header area!");
     const std::uint32_t programmed = NumBlocksProgGet();
     if (m_dwImageFSStartBlock > programmed)
-        Raise(553, __LINE__, m_class_name, "Invalid setting for \"ICERA: Filesystem Start Block\"");
+        partition::RaiseInvalidSetting(*this, "ICERA: Filesystem Start Block", __LINE__, m_class_name);
     // The header names four boot copies: the last block it names must be
     // one the scheme can place.
     const std::uint64_t header_last =
         m_last_boot_block ? std::uint64_t(m_dwNumHeaderCpy) + 4 * std::uint64_t(m_dwBootCodeBlocks) - 1
                           : std::uint64_t(m_dwNumHeaderCpy) + 3 * std::uint64_t(m_dwBootCodeBlocks);
     if (header_last >= programmed)
-        Raise(553, __LINE__, m_class_name, "Invalid setting for \"ICERA: Boot Code Blocks\"");
+        partition::RaiseInvalidSetting(*this, "ICERA: Boot Code Blocks", __LINE__, m_class_name);
 
     ReadPartitions();
 

@@ -15,6 +15,7 @@
 #include "codes/IceraCodes.h"
 #include "codes/ReedSolomonUnit520.h"
 #include "codes/ToolsEcc.h"
+#include "icera_pages.h"
 #include "motorola_pages.h"
 #include "voicemate_reference.h"
 
@@ -154,15 +155,6 @@ TEST(MotorolaHamming, MatchesTheBitwiseDefinitionOnRandomSectors)
 
 // ---- the ICERA checksum and fragment code ----
 
-std::uint32_t ChecksumByDefinition(const Bytes& d)
-{
-    std::uint32_t s = 0;  // wraps at 32 bits
-    for (std::size_t w = 0; w + 4 <= d.size(); w += 4)
-        s += (static_cast<std::uint32_t>(d[w] | (d[w + 1] << 8)) << 8) | d[w + 2];
-    while (s > 0xFFFF) s = (s & 0xFFFF) | (s >> 16);
-    return ~s;
-}
-
 TEST(IceraChecksum, PublishedValuesAndTheDefinition)
 {
     EXPECT_EQ(CalculateChecksumI4(Abc(56).data(), 56), 0xFFFF9E9Cu);
@@ -170,24 +162,8 @@ TEST(IceraChecksum, PublishedValuesAndTheDefinition)
     std::mt19937 rng(152);
     for (int round = 0; round < 30; ++round) {
         const Bytes d = Random(rng, 56);
-        EXPECT_EQ(CalculateChecksumI4(d.data(), 56), ChecksumByDefinition(d));
+        EXPECT_EQ(CalculateChecksumI4(d.data(), 56), iceratest::Checksum(d.data(), d.size()));
     }
-}
-
-std::uint16_t FragmentCodeByBits(const Bytes& d)
-{
-    unsigned x[8] = {}, r = 0;
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        unsigned ones = 0;
-        for (unsigned b = 0; b < 8; ++b) {
-            x[b] ^= (d[i] >> b) & 1u;
-            ones += (d[i] >> b) & 1u;
-        }
-        if (ones % 2) r ^= static_cast<unsigned>(i);
-    }
-    const unsigned c0 = x[0] ^ x[1] ^ x[5] ^ x[6] ^ x[7], c1 = x[1] ^ x[3] ^ x[4] ^ x[7];
-    const unsigned c2 = x[0] ^ x[1] ^ x[2] ^ x[4] ^ x[6], c3 = x[0] ^ x[2] ^ x[3] ^ x[5];
-    return static_cast<std::uint16_t>(c0 | (c1 << 1) | (c2 << 2) | (c3 << 3) | (r << 4));
 }
 
 TEST(IceraFragmentCode, PublishedValueAndTheDefinition)
@@ -196,7 +172,7 @@ TEST(IceraFragmentCode, PublishedValueAndTheDefinition)
     std::mt19937 rng(528);
     for (int round = 0; round < 20; ++round) {
         const Bytes d = Random(rng, 528);
-        EXPECT_EQ(mphalnand_ECCCalculate(d.data(), 528), FragmentCodeByBits(d));
+        EXPECT_EQ(mphalnand_ECCCalculate(d.data(), 528), iceratest::FragmentCode(d.data(), d.size()));
     }
 }
 

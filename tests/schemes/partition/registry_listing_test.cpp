@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "partition_fixture.h"
+#include "registry_listing.h"
 
 namespace {
 
@@ -76,16 +77,7 @@ const Entry kEntries[] = {
 
 TEST_F(PartitionTest, RegistryListsEachPartitionSchemeInItsPlace)
 {
-    ose::ConsoleClear();
-    BadBlockMgr::GetAllBBSchemes();
-    const std::string listing = ose::ConsoleText();
-    std::size_t previous = 0;
-    for (const Entry& e : kEntries) {
-        const std::size_t at = listing.find(e.line);
-        ASSERT_NE(at, std::string::npos) << e.line;
-        EXPECT_GT(at, previous) << e.line;
-        previous = at;
-    }
+    registrytest::ExpectListedInOrder(kEntries);
 }
 
 TEST_F(PartitionTest, EachIdBuildsItsSchemeUnderItsName)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bbm_fixture.h"
+#include "registry_listing.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -36,16 +37,7 @@ class DeviceSchemesRegistry : public bbmtest::SchemeTest {};
 
 TEST_F(DeviceSchemesRegistry, ListsEachSchemeInItsPlace)
 {
-    ose::ConsoleClear();
-    BadBlockMgr::GetAllBBSchemes();
-    const std::string listing = ose::ConsoleText();
-    std::size_t previous = 0;
-    for (const Entry& e : kEntries) {
-        const std::size_t at = listing.find(e.line);
-        ASSERT_NE(at, std::string::npos) << e.line;
-        EXPECT_GT(at, previous) << e.line;
-        previous = at;
-    }
+    registrytest::ExpectListedInOrder(kEntries);
 }
 
 TEST_F(DeviceSchemesRegistry, EachIdBuildsItsSchemeUnderItsName)
