@@ -173,7 +173,8 @@ void BBMgrLexmarkRBA::Initialize()
         RaiseMissing("Lex: Number of Reserved blocks", __LINE__);
     // The power-up reads back 64 entries: a table that may hold more would
     // come back short.
-    if (m_num_reserved_blks > m_dev_blocks || (m_num_reserved_blks > kEntriesReadBack && m_blk_bad_max > kEntriesReadBack))
+    if (m_num_reserved_blks > m_dev_blocks ||
+        (m_num_reserved_blks > kEntriesReadBack && m_blk_bad_max > kEntriesReadBack))
         Raise(553, __LINE__, kFile, "the value of 'Lex: Number of Reserved blocks' is over range!");
 
     std::uint32_t next = m_dev_blocks;
@@ -298,10 +299,8 @@ int BBMgrLexmarkRBA::BadBlocksReadNotify()
             char text[120];
             std::snprintf(text, sizeof text, kTooManyBad, static_cast<int>(n),
                           static_cast<int>(SocketNumChange(i + 1)), static_cast<int>(m_num_reserved_blks));
-            m_flashapi_p->EvtLogPost(text);
             m_socket_failed[i] = true;
-            if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i), 0, 1) == 0)
-                answer = 1;
+            if (partition::FailSocket(*this, text, i) == 0) answer = 1;
             continue;
         }
         BuildTablePage(i);
@@ -373,7 +372,8 @@ void BBMgrLexmarkRBA::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_
             data[i] = nullptr;
             continue;
         }
-        if (!m_out_page_p[i]) m_out_page_p[i] = HostBufferTake(m_flashapi_p, m_page_sz_bytes, 0xFF, kNoMemory, __LINE__, kFile);
+        if (!m_out_page_p[i])
+            m_out_page_p[i] = HostBufferTake(m_flashapi_p, m_page_sz_bytes, 0xFF, kNoMemory, __LINE__, kFile);
         BuildPage(i, image, page);
         data[i] = m_out_page_p[i];
     }

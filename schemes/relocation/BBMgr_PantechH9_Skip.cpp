@@ -127,7 +127,9 @@ void BBMgr_PantechH9_Skip::Initialize()
     SFValueGetPrivate(m_sData2Size, &m_dwData2Blks, __LINE__, kFile);
     // An area whose last image block the engine never reaches loses data.
     const std::uint64_t programmed = NumBlocksProgGet();
-    auto beyond = [&](std::uint32_t start, std::uint32_t size) { return size && start + std::uint64_t(size) > programmed; };
+    auto beyond = [&](std::uint32_t start, std::uint32_t size) {
+        return size && start + std::uint64_t(size) > programmed;
+    };
     if (m_dwBootDMSSBlks > 384 || beyond(0, m_dwBootDMSSBlks))
         Raise(553, __LINE__, kFile, "Too many bytes in Boot and DMSS Code");
     if (m_dwData1Blks > 640 || beyond(384, m_dwData1Blks)) Raise(553, __LINE__, kFile, "Data 1 Size too large");
@@ -186,11 +188,7 @@ int BBMgr_PantechH9_Skip::BadBlocksReadNotify()
         init_system_block(s);
         fill_h9_system_parameters(s);
         m_socket_failed[s] = !MapBlocks(s);
-        if (m_socket_failed[s]) {
-            m_flashapi_p->EvtLogPost(kWalkPastArea);
-            if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << s), 0, 1) == 0)
-                answer = 1;
-        }
+        if (m_socket_failed[s] && partition::FailSocket(*this, kWalkPastArea, s) == 0) answer = 1;
         gen_nand_system_block_image(s);
     }
     return answer;
@@ -198,7 +196,8 @@ int BBMgr_PantechH9_Skip::BadBlocksReadNotify()
 
 void BBMgr_PantechH9_Skip::init_system_block(std::uint32_t s)
 {
-    if (!m_pSysParams[s]) m_pSysParams[s] = HostBufferTake(m_flashapi_p, kSysDataBytes, 0xFF, kNoMemory, __LINE__, kFile);
+    if (!m_pSysParams[s])
+        m_pSysParams[s] = HostBufferTake(m_flashapi_p, kSysDataBytes, 0xFF, kNoMemory, __LINE__, kFile);
     if (!m_pSysImage[s])
         m_pSysImage[s] = HostBufferTake(m_flashapi_p, kSysPages * kSysPageBytes, 0xFF, kNoMemory, __LINE__, kFile);
     std::memset(m_pSysParams[s], 0xFF, kSysDataBytes);

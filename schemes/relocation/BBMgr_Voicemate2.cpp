@@ -29,7 +29,8 @@ class BBMgr_Voicemate2 : public Voicemate2Scheme {
 public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Voicemate2>(params); }
 
-    explicit BBMgr_Voicemate2(BB_SCHEME_CTOR_PARAMS) : Voicemate2Scheme(BB_SCHEME_CTOR_ARGS, "BBMgr_Voicemate2", "BBMgr_Voicemate2")
+    explicit BBMgr_Voicemate2(BB_SCHEME_CTOR_PARAMS)
+        : Voicemate2Scheme(BB_SCHEME_CTOR_ARGS, "BBMgr_Voicemate2", "BBMgr_Voicemate2")
     {
     }
 

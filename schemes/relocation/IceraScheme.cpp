@@ -133,7 +133,8 @@ void IceraScheme::Initialize()
 
     ReadPartitions();
 
-    const std::uint64_t boot_end = std::uint64_t(m_dwNumHeaderCpy) + std::uint64_t(m_dwBootCodeBlocks) * m_dwBootCodeCopies;
+    const std::uint64_t boot_end =
+        std::uint64_t(m_dwNumHeaderCpy) + std::uint64_t(m_dwBootCodeBlocks) * m_dwBootCodeCopies;
     if (m_dwImageFSStartBlock < boot_end) Raise(553, __LINE__, m_class_name, "Filesystem start block error");
     m_dwBootAreaSpareBlks = m_dwImageFSStartBlock - static_cast<std::uint32_t>(boot_end);
 
@@ -269,9 +270,7 @@ void IceraScheme::FailSocket(const char* format, std::uint32_t count, std::uint3
                       static_cast<int>(allowed));
     else
         std::snprintf(text, sizeof text, format, static_cast<int>(count), shown, static_cast<int>(allowed));
-    m_flashapi_p->EvtLogPost(text);
-    if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1) == 0)
-        answer = 1;
+    if (partition::FailSocket(*this, text, dut) == 0) answer = 1;
 }
 
 int IceraScheme::BadBlocksReadNotify()

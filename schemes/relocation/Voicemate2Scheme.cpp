@@ -164,7 +164,9 @@ std::uint32_t Voicemate2Scheme::RunBlock(std::uint32_t s, std::uint32_t logical,
 
 void Voicemate2Scheme::Store_Address_Into_Managment_Block(std::uint32_t s, std::uint32_t index, std::uint32_t block)
 {
-    const std::uint32_t at = index < 100 ? 10 + 4 * index : index < 200 ? 128 + 4 * (index % 100) : 256 + 4 * (index % 200);
+    const std::uint32_t at = index < 100   ? 10 + 4 * index
+                             : index < 200 ? 128 + 4 * (index % 100)
+                                           : 256 + 4 * (index % 200);
     Store32BE(m_pManagementBlock[s] + at, Address(block));
 }
 
@@ -291,7 +293,8 @@ void Voicemate2Scheme::BlockNumTranslate(std::uint32_t logical, std::uint32_t ph
         if (m_socket_failed[s])
             phys[s] = kUnplaced;
         else
-            phys[s] = logical >= first && logical < end ? TranslateInGroup(logical, s) : TranslateOutsideGroups(logical, s);
+            phys[s] =
+                logical >= first && logical < end ? TranslateInGroup(logical, s) : TranslateOutsideGroups(logical, s);
     }
 }
 

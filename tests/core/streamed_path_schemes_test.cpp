@@ -111,8 +111,9 @@ Devices StoredPages(SimBench& bench)
         for (const auto& entry : *d) {
             if (entry.second != blank) ++programmed;
             if (page(a, entry.first) != page(b, entry.first))
-                return ::testing::AssertionFailure() << "DUT " << std::get<0>(entry.first) << " block "
-                                                     << std::get<1>(entry.first) << " page " << std::get<2>(entry.first);
+                return ::testing::AssertionFailure()
+                       << "DUT " << std::get<0>(entry.first) << " block " << std::get<1>(entry.first) << " page "
+                       << std::get<2>(entry.first);
         }
     if (programmed == 0) return ::testing::AssertionFailure() << "nothing was programmed";
     return ::testing::AssertionSuccess();
@@ -315,7 +316,8 @@ TEST(StreamedScheme, UbootBlankPageOfItsOwnStopsThePass)
     for (int s = 0; s < 4; ++s) {
         std::vector<std::uint32_t> listed = bad[s];
         EXPECT_EQ(bench.Page(s, 1022, 0), parttest::ExpectedTablePage("1tbB", listed)) << "mirror, DUT " << s;
-        for (std::uint32_t p = 1; p < e2::kPages; ++p) ASSERT_TRUE(bench.Blank(s, 1022, p)) << "DUT " << s << " page " << p;
+        for (std::uint32_t p = 1; p < e2::kPages; ++p)
+            ASSERT_TRUE(bench.Blank(s, 1022, p)) << "DUT " << s << " page " << p;
         EXPECT_TRUE(e2::BlockBlank(bench, s, 1023));
     }
 }

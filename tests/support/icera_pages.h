@@ -23,7 +23,8 @@ inline void Put32(std::vector<std::uint8_t>& page, std::size_t at, std::uint32_t
 inline std::uint32_t Checksum(const std::uint8_t* d, std::size_t length)
 {
     std::uint32_t s = 0;
-    for (std::size_t w = 0; w + 4 <= length; w += 4) s += (static_cast<std::uint32_t>(d[w] | (d[w + 1] << 8)) << 8) | d[w + 2];
+    for (std::size_t w = 0; w + 4 <= length; w += 4)
+        s += (static_cast<std::uint32_t>(d[w] | (d[w + 1] << 8)) << 8) | d[w + 2];
     while (s > 0xFFFF) s = (s & 0xFFFF) | (s >> 16);
     return ~s;
 }

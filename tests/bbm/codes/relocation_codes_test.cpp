@@ -87,7 +87,11 @@ TEST(LexmarkSectorCode, MatchesTheColumnParitiesOnRandomSectors)
 }
 
 // CRC-16/MCRF4XX: reflected 0x1021 (0x8408), initial 0xFFFF, no final XOR.
-std::uint16_t Mcrf4xx(const Bytes& data) { return static_cast<std::uint16_t>(Crc32LsbFirst(data.data(), static_cast<std::uint32_t>(data.size()), 0x8408, 0xFFFF)); }
+std::uint16_t Mcrf4xx(const Bytes& data)
+{
+    return static_cast<std::uint16_t>(
+        Crc32LsbFirst(data.data(), static_cast<std::uint32_t>(data.size()), 0x8408, 0xFFFF));
+}
 
 TEST(LexmarkCrcByte, PublishedCheckValueAndBlankSectors)
 {
@@ -124,7 +128,9 @@ TEST(VoicemateCode, MatchesTheBitwiseDefinitionForBothLengthsItIsUsedWith)
     for (std::size_t n : {1u, 4u, 5u, 128u, 255u})
         for (int round = 0; round < 10; ++round) {
             Bytes d = Random(rng, n);
-            EXPECT_EQ(tools_calculate_ecc(d.data(), static_cast<std::uint32_t>(n)), voicematetest::ToolsEccByBits(d.data(), d.size())) << n;
+            EXPECT_EQ(tools_calculate_ecc(d.data(), static_cast<std::uint32_t>(n)),
+                      voicematetest::ToolsEccByBits(d.data(), d.size()))
+                << n;
         }
 }
 

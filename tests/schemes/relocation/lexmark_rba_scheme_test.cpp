@@ -225,7 +225,9 @@ TEST_P(LexmarkReadBack, TablesWithTheirOwnCodesGiveTheBadBlocksInTheModeWritten)
 INSTANTIATE_TEST_SUITE_P(Modes, LexmarkReadBack,
                          ::testing::Values(ReadBackCase{"LittleEndian", 2}, ReadBackCase{"BigEndian", 0},
                                            ReadBackCase{"HalvesSwapped", 1}),
-                         [](const ::testing::TestParamInfo<ReadBackCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReadBackCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LexmarkScheme, AnErasedTablePageIsNoTable)
 {
@@ -340,7 +342,7 @@ TEST(LexmarkScheme, AReplacementOnABlockTheJobProgramsFailsThatSocket)
     s.Host().SetMap(1, 499, true);
     ASSERT_EQ(s.PowerUp({{7, 0x1}, {300, 0x8}}), 0);
     EXPECT_EQ(s.ChecksLog(), (std::vector<std::string>{"Found too many bad blocks: 1, on DUT4, max allowed is 20 \n",
-                                                        "Found too many bad blocks: 1, on DUT1, max allowed is 20 \n"}));
+                                                       "Found too many bad blocks: 1, on DUT1, max allowed is 20 \n"}));
     EXPECT_EQ(s.Host().FailReports(), (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x1, 0, 1},
                                                                     {AlgorithmTypes::DEV_OP_READ, 0x8, 0, 1}}));
     EXPECT_EQ(s.Translate(7), (Phys{kUnplaced, 7, 7, kUnplaced}));

@@ -99,7 +99,8 @@ TEST(MotorolaScheme, ImageBlocksPastTheTableBlocksHaveNoPlace)
     ASSERT_EQ(s.PowerUp({}), 0);
     EXPECT_EQ(s.Translate(974), (Phys{974, 974, 974, 974}));
     EXPECT_EQ(s.Translate(975), (Phys{1023, 1023, 1023, 1023})) << "T = 980 - 5";
-    for (std::uint32_t l : {980u, 990u, 999u}) EXPECT_EQ(s.Translate(l), (Phys{kUnplaced, kUnplaced, kUnplaced, kUnplaced})) << l;
+    for (std::uint32_t l : {980u, 990u, 999u})
+        EXPECT_EQ(s.Translate(l), (Phys{kUnplaced, kUnplaced, kUnplaced, kUnplaced})) << l;
 }
 
 TEST(MotorolaScheme, DestructorGivesBackTheMarkTable)
@@ -147,7 +148,9 @@ TEST_P(MotorolaGeometry, SpareAreasWithoutRoomForTheCodesAndTheMarkerAreRefused)
 INSTANTIATE_TEST_SUITE_P(Pages, MotorolaGeometry,
                          ::testing::Values(GeometryCase{"Small", 512, 16, 8}, GeometryCase{"ShortSpare", 2048, 32, 8},
                                            GeometryCase{"WideBusOddSectors", 256, 32, 16}),
-                         [](const ::testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GeometryCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(MotorolaScheme, OnAWideBusTheTableWordsAndCodesLieAsTheBusCarriesThem)
 {
@@ -204,7 +207,8 @@ TEST(MotorolaJob, TablesLandOnEachSocketsFiveHighestGoodBlocks)
             if (j < 3)
                 EXPECT_EQ(bench.Page(dut, b, 0), TablePage(kBad[dut], kMarkers[j]));
             else
-                for (std::uint32_t p = 0; p < 2; ++p) EXPECT_EQ(bench.Page(dut, b, p), MapPage(map[dut], p, p ? nullptr : kMarkers[j]));
+                for (std::uint32_t p = 0; p < 2; ++p)
+                    EXPECT_EQ(bench.Page(dut, b, p), MapPage(map[dut], p, p ? nullptr : kMarkers[j]));
             EXPECT_TRUE(bench.Blank(dut, b, 5));
         }
         Bytes image(low.PageAt(0, 0), low.PageAt(0, 0) + 12 * static_cast<std::size_t>(kBlockBytes));

@@ -139,18 +139,27 @@ const std::pair<std::string, std::uint32_t> kData2{"Pantech_Skip: Data 2 Size (i
 INSTANTIATE_TEST_SUITE_P(
     Settings, PantechRefused,
     ::testing::Values(
-        RefusedCase{"NoBootSize", 1024, 2048, 64, {kData1, kData2},
+        RefusedCase{"NoBootSize",
+                    1024,
+                    2048,
+                    64,
+                    {kData1, kData2},
                     "Missing parameter: Pantech_Skip: Boot and DMSS Size (in blocks)"},
-        RefusedCase{"NoData2Size", 1024, 2048, 64, {kBoot, kData1},
-                    "Missing parameter: Pantech_Skip: Data 2 Size (in blocks)"},
-        RefusedCase{"BootTooLarge", 1024, 2048, 64,
-                    {{kBoot.first, 385}, kData1, kData2}, "Too many bytes in Boot and DMSS Code"},
+        RefusedCase{
+            "NoData2Size", 1024, 2048, 64, {kBoot, kData1}, "Missing parameter: Pantech_Skip: Data 2 Size (in blocks)"},
+        RefusedCase{"BootTooLarge",
+                    1024,
+                    2048,
+                    64,
+                    {{kBoot.first, 385}, kData1, kData2},
+                    "Too many bytes in Boot and DMSS Code"},
         // Blocks 1004 and up are never programmed on this device.
-        RefusedCase{"Data1PastTheBlockCount", 1024, 2048, 64,
-                    {kBoot, {kData1.first, 621}, kData2}, "Data 1 Size too large"},
+        RefusedCase{
+            "Data1PastTheBlockCount", 1024, 2048, 64, {kBoot, {kData1.first, 621}, kData2}, "Data 1 Size too large"},
         RefusedCase{"Data2OnThisDevice", 1024, 2048, 64, {kBoot, kData1, {kData2.first, 1}}, "Data 2 Size too large"},
         RefusedCase{"Data2TooLarge", 4096, 2048, 64, {kBoot, kData1, {kData2.first, 1024}}, "Data 2 Size too large"},
-        RefusedCase{"SmallDevice", 1000, 2048, 64, {kBoot, kData1, kData2}, "Device not large enough, need:1024 blocks"},
+        RefusedCase{
+            "SmallDevice", 1000, 2048, 64, {kBoot, kData1, kData2}, "Device not large enough, need:1024 blocks"},
         RefusedCase{"SmallPages", 1024, 512, 16, {kBoot, kData1, kData2}, "Page size not supported by this BBM"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
@@ -196,7 +205,8 @@ TEST(PantechJob, SystemBlockPagesListsAndAreasLandPerSocketAndReadBack)
         const Bytes data = SystemData(lists[dut]);
         for (std::uint32_t g = 0; g < 8; ++g) EXPECT_EQ(bench.Page(dut, 0, g), SystemPage(data, g)) << "page " << g;
         for (std::uint32_t p = 8; p < kPages; ++p) ASSERT_EQ(bench.Page(dut, 0, p), boot.Page(0, p)) << "page " << p;
-        for (std::uint32_t l = 1; l < 8; ++l) EXPECT_TRUE(BlockHolds(bench, dut, dut == 0 && l >= 5 ? l + 1 : l, low, l));
+        for (std::uint32_t l = 1; l < 8; ++l)
+            EXPECT_TRUE(BlockHolds(bench, dut, dut == 0 && l >= 5 ? l + 1 : l, low, l));
         for (std::uint32_t l = 384; l < 392; ++l) {
             std::uint32_t phys = l;
             if (dut == 2) phys = l + 1;

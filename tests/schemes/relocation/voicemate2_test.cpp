@@ -290,7 +290,8 @@ TEST_P(Voicemate2_1Scheme, LanguageGroupsEndAtTheDeviceEndAndTheRunsFollowBadBlo
     EXPECT_EQ(s.Translate(d - 1), (Phys{d - 1, d - 1, d - 1, kUnplaced}));
 
     s.MakeImage(0, 1);
-    std::map<std::uint32_t, std::uint32_t> regions = {{0, 1}, {1, 65}, {22, 129}, {23, 129}, {24, 385}, {25, 385}, {26, 449}};
+    std::map<std::uint32_t, std::uint32_t> regions = {{0, 1},    {1, 65},   {22, 129}, {23, 129},
+                                                      {24, 385}, {25, 385}, {26, 449}};
     const std::uint32_t u = 65;
     regions[2] = u;
     for (std::uint32_t j = 0; j < 7; ++j) {
