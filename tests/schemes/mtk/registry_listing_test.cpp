@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "bbm_fixture.h"
 #include "mtk_fixture.h"
-#include "registry_listing.h"
 #include "scheme_on_host.h"
 
 namespace {
@@ -25,7 +25,7 @@ const Entry kEntries[] = {
 TEST(MtkRegistry, ListsEachSchemeInItsPlace)
 {
     scheme_test::SchemeOnHost s;
-    registrytest::ExpectListedInOrder(kEntries);
+    EXPECT_TRUE(bbmtest::RegistryListsInOrder(kEntries));
 }
 
 TEST(MtkRegistry, EachIdBuildsItsSchemeUnderItsNameAndLeavesNothingBehind)

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "partition_fixture.h"
-#include "registry_listing.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ const Entry kEntries[] = {
 
 TEST_F(PartitionTest, RegistryListsEachPartitionSchemeInItsPlace)
 {
-    registrytest::ExpectListedInOrder(kEntries);
+    EXPECT_TRUE(bbmtest::RegistryListsInOrder(kEntries));
 }
 
 TEST_F(PartitionTest, EachIdBuildsItsSchemeUnderItsName)

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "bbm_fixture.h"
-#include "registry_listing.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -38,7 +37,7 @@ class DeviceSchemesRegistry : public bbmtest::SchemeTest {};
 
 TEST_F(DeviceSchemesRegistry, ListsEachSchemeInItsPlace)
 {
-    registrytest::ExpectListedInOrder(kEntries);
+    EXPECT_TRUE(bbmtest::RegistryListsInOrder(kEntries));
 }
 
 TEST_F(DeviceSchemesRegistry, EachIdBuildsItsSchemeUnderItsName)
