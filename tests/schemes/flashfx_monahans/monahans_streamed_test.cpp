@@ -29,6 +29,23 @@ fdjob::Devices StandardDevices(fdjob::SchemeJob& job)
     return fdjob::StoredPages(bench);
 }
 
+// The job on `bench` programs and verifies every piece, fails no socket and
+// leaves the `standard` devices.
+void StreamedJobLeaves(SimBench& bench, fdjob::SchemeJob& job, const fdjob::Devices& standard)
+{
+    job.Prepare(bench);
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    for (std::size_t k = 0; k < job.Windows(); ++k) {
+        ImagePageInfo w = job.Window(bench, k);
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+    EXPECT_TRUE(bench.Host().FailReports().empty());
+    EXPECT_TRUE(fdjob::SameDevices(standard, fdjob::StoredPages(bench)));
+}
+
 TEST(MonahansStreamed, TheTablePageWithoutCodesIsRefused)
 {
     SimBench bench(FluxDriveBench());
@@ -49,16 +66,7 @@ TEST(MonahansStreamed, TheTablePageWithCodesPassesAndMatchesTheStandardBuild)
     fdjob::SchemeJob job(108, kWindows, {{{}, {5}, {}, {}}}, settings);
     const fdjob::Devices standard = StandardDevices(job);
     SimBench bench(FluxDriveBench());
-    job.Prepare(bench);
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    for (std::size_t k = 0; k < job.Windows(); ++k) {
-        ImagePageInfo w = job.Window(bench, k);
-        EXPECT_EQ(nand->Program(w), 0);
-    }
-    EXPECT_TRUE(bench.Host().FailReports().empty());
-    EXPECT_TRUE(fdjob::SameDevices(standard, fdjob::StoredPages(bench)));
+    StreamedJobLeaves(bench, job, standard);
 }
 
 TEST(MonahansStreamed, SkipWithMonahansEccLeavesTheStandardDevices)
@@ -66,17 +74,7 @@ TEST(MonahansStreamed, SkipWithMonahansEccLeavesTheStandardDevices)
     fdjob::SchemeJob job(192, kWindows, {{{}, {5}, {1, 6}, {}}});
     const fdjob::Devices standard = StandardDevices(job);
     SimBench bench(FluxDriveBench());
-    job.Prepare(bench);
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    for (std::size_t k = 0; k < job.Windows(); ++k) {
-        ImagePageInfo w = job.Window(bench, k);
-        EXPECT_EQ(nand->Program(w), 0);
-        EXPECT_EQ(nand->Verify(w), 0);
-    }
-    EXPECT_TRUE(bench.Host().FailReports().empty());
-    EXPECT_TRUE(fdjob::SameDevices(standard, fdjob::StoredPages(bench)));
+    StreamedJobLeaves(bench, job, standard);
 }
 
 TEST(MonahansStreamed, InternalEccRunsOnThePageEngine)
@@ -85,20 +83,10 @@ TEST(MonahansStreamed, InternalEccRunsOnThePageEngine)
     fdjob::SchemeJob job(230, kWindows, {{{}, {5}, {}, {}}}, settings);
     const fdjob::Devices standard = StandardDevices(job);
     SimBench bench(FluxDriveBench());
-    job.Prepare(bench);
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    EXPECT_TRUE(e2::HasLine(bench.Host(), "Disable FD as On-Chip ECC enabled.\n"));
-    ASSERT_EQ(nand->PowerUp(), 0);
     ose::ConsoleClear();
-    for (std::size_t k = 0; k < job.Windows(); ++k) {
-        ImagePageInfo w = job.Window(bench, k);
-        EXPECT_EQ(nand->Program(w), 0);
-        EXPECT_EQ(nand->Verify(w), 0);
-    }
+    StreamedJobLeaves(bench, job, standard);
+    EXPECT_TRUE(e2::HasLine(bench.Host(), "Disable FD as On-Chip ECC enabled.\n"));
     EXPECT_FALSE(ConsoleHas("_FD() blk"));
-    EXPECT_TRUE(bench.Host().FailReports().empty());
-    EXPECT_TRUE(fdjob::SameDevices(standard, fdjob::StoredPages(bench)));
 }
 
 }  // namespace
