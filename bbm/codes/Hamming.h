@@ -17,6 +17,17 @@
 
 #include <cstdint>
 
+// The parities every Hamming code here is packed from, over
+// data[0 .. length - 1] (length 1..512), not inverted and reentrant: bit
+// 2k of `lines` is L(k, 0) and bit 2k + 1 is L(k, 1) for k = 0..8 (a short
+// input's high index bits are all 0, so their L(k, 0) is the total parity);
+// bit j of `columns` is Cj, j = 0..5.
+struct HammingParities {
+    std::uint32_t lines;
+    std::uint8_t columns;
+};
+HammingParities HammingParitiesOf(const std::uint8_t* data, std::uint32_t length);
+
 extern std::uint8_t ecc_gen[3];
 
 // The code of data[0..511]; invert complements all three bytes.

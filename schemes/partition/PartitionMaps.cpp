@@ -1,6 +1,7 @@
 #include "PartitionMaps.h"
 
 #include <cstdio>
+#include <new>
 
 #include "LM_Phapi.h"
 #include "MarkTableBuilder.h"
@@ -30,13 +31,15 @@ std::uint32_t ListedBlock(const BadBlockMgr& mgr, unsigned socket, std::uint32_t
     return mgr.m_blk_bad_list[socket][k].block;
 }
 
-void ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket)
+// True when the report answered that no active socket is left.
+bool ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket)
 {
     char msg[100];
     std::snprintf(msg, sizeof msg, short_fmt, static_cast<int>(j),
                   static_cast<int>(BadBlockMgr::SocketNumChange(socket + 1)));
     mgr.m_flashapi_p->EvtLogPost(msg);
-    mgr.m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << socket), 0, 1);
+    return mgr.m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << socket), 0,
+                                              1) == 0;
 }
 
 }  // namespace
@@ -133,9 +136,10 @@ void DeselectQmpReserves(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* r
     }
 }
 
-void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
+bool MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
                const char* file, const PairedRange* pairs)
 {
+    bool none_left = false;
     for (unsigned i = 0; i < 4; ++i) {
         std::uint32_t* map = maps[i];
         for (std::uint32_t b = 0; b < mgr.m_dev_blocks; ++b) map[b] = kUnmapped;
@@ -152,7 +156,7 @@ void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[
             }
             p.bad_blocks[i * p.bad_stride + j] = bad;
             const bool short_of_blocks = bad > p.size[j] - p.length[j];
-            if (short_of_blocks) ReportShortPartition(mgr, short_fmt, j, i);
+            if (short_of_blocks && ReportShortPartition(mgr, short_fmt, j, i)) none_left = true;
             if (end >= mgr.m_dev_blocks) ExcErrorMsg(32, __LINE__, file, "assert failed: endPart<m_dev_blocks");
             if (static_cast<std::int32_t>(start) < 0) ExcErrorMsg(32, __LINE__, file, "assert failed: logBlock>=0");
 
@@ -188,18 +192,20 @@ void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[
             }
             // Skipped pairs waste good blocks the count above does not see.
             const std::uint32_t length = p.length[j];
-            if (paired && !short_of_blocks && length > 0 && map[start + length - 1] == kUnmapped)
-                ReportShortPartition(mgr, short_fmt, j, i);
+            if (paired && !short_of_blocks && length > 0 && map[start + length - 1] == kUnmapped &&
+                ReportShortPartition(mgr, short_fmt, j, i))
+                none_left = true;
         }
     }
+    return none_left;
 }
 
-void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file)
+void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file, const char* no_memory)
 {
     for (unsigned i = 0; i < 4; ++i) {
         if (maps[i]) continue;
         maps[i] = static_cast<std::uint32_t*>(mgr.m_flashapi_p->Malloc(mgr.m_dev_blocks * 4));
-        if (!maps[i]) mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Allocation of Block Map Failed.");
+        if (!maps[i]) mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, no_memory);
         for (std::uint32_t b = 0; b < mgr.m_dev_blocks; ++b) maps[i][b] = kUnmapped;
     }
 }
@@ -219,16 +225,36 @@ void TranslateByMaps(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32
     for (unsigned i = 0; i < 4; ++i) phys[i] = maps[i][logical];
 }
 
-std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file)
+std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file,
+                              const MarkTableOptions& options)
 {
     MarkTableBuilder::Layout layout{};
     layout.entries = entries;
     layout.positions[0] = 0;
     layout.positions[1] = 5;
     layout.num_positions = mgr.m_mainarea_sz_bytes == 512 ? 2 : 1;
+    if (options.fifth_alone_on_narrow_small_pages && mgr.m_dev_word_size == 1 && mgr.m_mainarea_sz_bytes == 512) {
+        layout.positions[0] = 5;
+        layout.num_positions = 1;
+    }
     layout.offset_rule = MarkTableBuilder::OFFSET_WHEN_VALID;
     layout.masks_rule = MarkTableBuilder::MASKS_WHEN_VALID;
+    layout.width_text = options.width_text;
+    layout.no_memory_text = options.no_memory_text;
     return MarkTableBuilder::Build(mgr.m_flashapi_p, mgr.m_dev_word_size, layout, file);
+}
+
+std::uint16_t* NewNfcMarkTable(std::uint32_t dev_word_size, std::uint32_t entries)
+{
+    const std::uint32_t second = dev_word_size == 1 ? 53 : 5;
+    if (entries < second + 2) return nullptr;
+    auto* table = new (std::nothrow) std::uint16_t[entries]();
+    if (!table) return nullptr;
+    const std::uint16_t code = dev_word_size == 1 ? BadBlockMgr::BBMARK_CODE_LOW_AND : BadBlockMgr::BBMARK_CODE_WORD_AND;
+    table[0] = code;
+    table[second] = code;
+    table[second + 1] = BadBlockMgr::BBMARK_CODE_END;
+    return table;
 }
 
 }  // namespace partition

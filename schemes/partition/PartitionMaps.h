@@ -90,13 +90,15 @@ struct PairedRange {
 // logical Start .. End onto the partition's good blocks.  A logical block
 // whose place would lie past End stays kUnmapped.  With a paired range held
 // by the partition, a data block pushed past End by skipped pairs fails the
-// socket the same way.
-void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
+// socket the same way.  True when a failure report answered that no active
+// socket is left.
+bool MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
                const char* file, const PairedRange* pairs = nullptr);
 
 // Host-heap maps of m_dev_blocks entries each, filled with kUnmapped; a null
-// answer raises 553.  Existing maps are kept.
-void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file);
+// answer raises 553 with `no_memory`.  Existing maps are kept.
+void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file,
+                  const char* no_memory = "Allocation of Block Map Failed.");
 void FreeMaps(BadBlockMgr& mgr, std::uint32_t* maps[4]);
 
 // phys[i] = maps[i][logical]; 40 (no message) for a block beyond the maps.
@@ -107,7 +109,19 @@ void TranslateByMaps(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32
 // host heap, the mark at spare position 0 (and 5 on 512-byte pages), plus
 // "Bad Block Marker Offset" while "Special BB Mark Valid" is nonzero, its
 // byte lane by "Bad Block Mark Masks" on a 16-bit bus.
-std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file);
+struct MarkTableOptions {
+    bool fifth_alone_on_narrow_small_pages = false;  // 8-bit bus, 512-byte pages: position 5 only
+    const char* width_text = nullptr;                // refused bus width; null: the builder's text
+    const char* no_memory_text = nullptr;            // null host-heap answer; null: the builder's text
+};
+std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file,
+                              const MarkTableOptions& options = MarkTableOptions());
+
+// The mark table of the NFC controller's schemes, `entries` codes from the
+// run-time heap: spare bytes 0 and 53 on an 8-bit bus (dev_word_size 1),
+// words 0 and 5 on a 16-bit bus, each followed by the end code; null when
+// the heap has none.  The caller checks the bus width and delete[]s it.
+std::uint16_t* NewNfcMarkTable(std::uint32_t dev_word_size, std::uint32_t entries);
 
 // Raises 553 "Invalid setting for "<name>"".
 [[noreturn]] void RaiseInvalidSetting(BadBlockMgr& mgr, const char* name, std::uint16_t line, const char* file);

@@ -25,3 +25,19 @@ void QmpPartitionScheme::InitializeQmp(const char* file, std::uint32_t table_ent
     AllocateMaps(*this, m_dwBlockMap, m_szFile);
     if (!m_pSpecialBBMark) m_pSpecialBBMark = BuildMarkTable(*this, table_entries, m_szFile);
 }
+
+void QmpPartitionScheme::SelectDataBlocks()
+{
+    FlashProgAPI* api = m_flashapi_p;
+    for (std::uint32_t b = 0; b < m_dev_blocks; ++b) api->BlockMapSet(1, b, false);
+    for (unsigned n = 0; n < kPartitions; ++n) {
+        if (!m_view.Used(n)) continue;
+        const std::uint32_t start = m_dwPartitionStart[n];
+        if (static_cast<std::int32_t>(start) < 0 || start > m_dev_blocks)
+            api->ExceptionThrow(553, __LINE__, m_szFile, "Partition Start Address is invalid value.");
+        // In 64 bits: a Length that wraps the sum is as invalid as one past the device.
+        const std::uint64_t data_end = std::uint64_t(start) + m_dwPartitionLength[n];
+        if (data_end > m_dev_blocks) api->ExceptionThrow(553, __LINE__, m_szFile, "Partition Length is invalid value.");
+        for (std::uint32_t b = start; b < data_end; ++b) api->BlockMapSet(1, b, true);
+    }
+}

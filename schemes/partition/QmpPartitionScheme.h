@@ -32,4 +32,10 @@ protected:
     // The QMP set-up after the base Initialize: settings and their checks,
     // reserves out of map 1, maps, a special mark table of `table_entries`.
     void InitializeQmp(const char* file, std::uint32_t table_entries);
+    // The generic family's program selection (no commit): every block out of
+    // map 1, then the data blocks Start .. Start + Length - 1 of each used
+    // partition in.  Refuses, with 553, a negative or past-the-device Start
+    // ("Partition Start Address is invalid value.") and data past the device
+    // ("Partition Length is invalid value.").
+    void SelectDataBlocks();
 };
