@@ -32,13 +32,6 @@ using Pieces = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // first b
 
 bool ConsoleHas(const std::string& text) { return ose::ConsoleText().find(text) != std::string::npos; }
 
-std::set<std::uint32_t> ProgrammedBlocks(SimBench& bench, int dut)
-{
-    std::set<std::uint32_t> blocks;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x80) blocks.insert(op.block);
-    return blocks;
-}
 
 // The first block a DUT was sent a program command for.
 std::uint32_t FirstProgrammedBlock(SimBench& bench, int dut)
@@ -46,15 +39,6 @@ std::uint32_t FirstProgrammedBlock(SimBench& bench, int dut)
     for (const sim::NandOperation& op : bench.Part(dut).Operations())
         if (op.command == 0x80) return op.block;
     return kUnused;
-}
-
-// Pages of page `page` read at power-up on a DUT, by block.
-std::set<std::uint32_t> ReadBlocks(SimBench& bench, int dut, std::uint32_t page)
-{
-    std::set<std::uint32_t> blocks;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x00 && op.page == page) blocks.insert(op.block);
-    return blocks;
 }
 
 void Blank(SimBench& bench, int dut)
@@ -359,16 +343,8 @@ TEST(NfcImxJob, TheTemplatesTableGoesFirstAndIsReadBackAtEachPowerUp)
 TEST(NfcImxJob, TableDetectionWithoutFallbackFailsEverySocketOfBlankParts)
 {
     SimBench bench;
-    sim::SimHost& host = bench.Host();
     ImxJob job(bench, {});
-    host.SetValue("bad block detection", 1);
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    const sim::HostException e = Raised([&] { nand->PowerUp(); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "Unknown error calling BadBlockMemUpdate");
-    EXPECT_TRUE(HasLine(host, "BB mark style As error met\n"));
-    EXPECT_EQ(host.FailReports(), (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_BBMARK, 0xF, 0, 0}}));
+    ExpectTableScanWithoutFallbackFails(bench);
 }
 
 TEST(NfcImxJob, StreamedPathPreProgramsTheTableAndRefusesItsPageInAStreamedPass)
