@@ -100,7 +100,9 @@ void BadBlockMgr::Initialize()
     m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &size);
     m_needed_good_blk_start = start;
     m_needed_good_blk_size = size;
-    if (static_cast<std::uint32_t>(start + size) > m_dev_blocks)
+    // Summed wide: a count that wraps round would leave the area empty and
+    // pass sockets with bad blocks inside it.
+    if (std::uint64_t(start) + size > m_dev_blocks)
         Raise(553, __LINE__, kFile, "NeededGoodBlock area exceeds device size.");
 
     m_prog_spare_area = 1;

@@ -62,16 +62,17 @@ std::uint16_t* MarkTableBuilder::Build(FlashProgAPI* api, std::uint32_t dev_word
     std::uint32_t masks = 0;
     if (layout.masks_rule != MASKS_NOT_READ) masks = OptionalValue(api, m_spec_func_mark_masks);
 
+    if (layout.entries == 0) api->ExceptionThrow(32, __LINE__, file, "assert failed: layout.entries > 0");
     if (dev_word_size != 1 && (dev_word_size != 2 || layout.narrow_bus_only))
         api->ExceptionThrow(553, __LINE__, file,
                             layout.width_text ? layout.width_text : "device data width specified niether 16 nor 8!?");
-    // The offset indexes the table: refuse it rather than write past the end.
-    if (use_offset && offset >= layout.entries) {
+    // The last entry holds the end code: an offset there or past the table
+    // would leave its mark unread, so a block marked only there passes as good.
+    if (use_offset && offset >= layout.entries - 1) {
         char msg[100];
         std::snprintf(msg, sizeof msg, "Invalid setting for \"%s\"", m_spec_func_mark_offset);
         api->ExceptionThrow(553, __LINE__, file, msg);
     }
-    if (layout.entries == 0) api->ExceptionThrow(32, __LINE__, file, "assert failed: layout.entries > 0");
 
     auto* table = static_cast<std::uint16_t*>(api->Malloc(layout.entries * 2));
     if (!table)

@@ -53,9 +53,10 @@ public:
     // Reads the settings the layout names, then takes the table from the host
     // heap and fills it.  dev_word_size is the bus word in bytes (1 or 2).
     // Raises 553, with `file` as the source text, for a missing mandatory
-    // offset, an offset at or beyond the table's end, a bus the layout does
-    // not take and a host heap that answers null (the layout's texts, or
-    // their defaults).  Nothing is allocated when it raises.
+    // offset, an offset at or beyond the table's last entry (the end code:
+    // a mark there would never be looked at), a bus the layout does not take
+    // and a host heap that answers null (the layout's texts, or their
+    // defaults).  Nothing is allocated when it raises.
     static std::uint16_t* Build(FlashProgAPI* api, std::uint32_t dev_word_size, const Layout& layout, const char* file);
 
     // The texts of the setting names the builder reads.

@@ -156,6 +156,11 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
     if (window.first_block < last)
         dbgprintf("StdNand::%s_FD() blk %d to %d\n", label, static_cast<int>(window.first_block),
                   static_cast<int>(last - 1));
+    // Once, after the reset, as the page-engine paths do: read at every
+    // block, it took a byte past the page the processor had just read to
+    // its end (a per-socket verify page closing the block before).
+    const std::uint16_t dropped = *api.m_GANG_SKT_p;
+    (void)dropped;
     api.SM_Clear();
 
     const std::uint32_t page_bytes = m_FullPageBytes;
@@ -167,8 +172,29 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
         if (!seek) result = failure;
     };
 
+    // Takes window page g into the ring as the worked pages are taken (the
+    // ring one page ahead within its block) and answers its ring offset.
+    auto pass_page = [&](std::uint32_t g, const char* assertion) {
+        const std::uint32_t p = g % m_PagesPerBlk;
+        const std::uint32_t ahead = p + 1 < m_PagesPerBlk ? 2 : 1;
+        const std::uint32_t need = start_level + (g + ahead) * page_bytes;
+        if (need > required) {
+            required = need;
+            FD_Refill(required, fill, loaded, assertion);
+        }
+        const std::uint32_t at = ram_offset;
+        ram_offset += page_bytes;
+        return at;
+    };
+
     std::uint32_t b = window.first_block;
     for (; b < last && result == 0; ++b) {
+        if (!host->BlockMapGet(1, b + static_cast<std::uint32_t>(m_start_block))) {
+            // Left out as the other paths leave it; its bytes still pass
+            // through the ring, so the stream stays in step with the window.
+            for (std::uint32_t p = 0; p < m_PagesPerBlk; ++p) pass_page(pages_done++, "assert failed: nNumPages_MS > 0");
+            continue;
+        }
         if (host->SysEvtChk()) {
             result = 1;
             break;
@@ -196,8 +222,6 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
         for (std::uint32_t d = 0; d < DieCount() && result == 0; ++d) {
             if (!CheckDieExist(static_cast<int>(d), die_index) || !SwitchToDie(static_cast<int>(d), die_index))
                 continue;
-            const std::uint16_t dropped = *api.m_GANG_SKT_p;
-            (void)dropped;
             api.SM_SetSwitchMask(2, 0);
             *m_compare_mask_p = m_DataCompMask;
             required += page_bytes;
@@ -282,16 +306,8 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
                   static_cast<int>(window_end - 1));
         std::uint8_t* sink = PageBufferGet(0xFF);
         for (std::uint32_t g = pages_done; g < window_pages; ++g) {
-            const std::uint32_t p = g % m_PagesPerBlk;
-            const std::uint32_t ahead = p + 1 < m_PagesPerBlk ? 2 : 1;
-            const std::uint32_t need = start_level + (g + ahead) * page_bytes;
-            if (need > required) {
-                required = need;
-                FD_Refill(required, fill, loaded, "assert failed: nNumPages_MS>0");
-            }
-            api.FD_CopyBRAMBuffer(sink, page_bytes, ram_offset, true);
-            ram_offset += page_bytes;
-            if (p + 1 == m_PagesPerBlk && fill != required) {
+            api.FD_CopyBRAMBuffer(sink, page_bytes, pass_page(g, "assert failed: nNumPages_MS>0"), true);
+            if ((g + 1) % m_PagesPerBlk == 0 && fill != required) {
                 host->Free(sink);
                 Raise(32, __LINE__, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
             }

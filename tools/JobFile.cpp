@@ -434,6 +434,10 @@ Job ParseJobText(const std::string& text, const std::string& name, const std::st
     }
     if ((job.Does(Operation::Program) || job.Does(Operation::Verify)) && !job.image.given)
         top.Fail("a job that programs or verifies needs an \"image\"");
+    // Power-up, ID check and power-down alone do nothing the user can judge.
+    if (job.operations.empty())
+        top.Key("operations").Fail("the job asks for no operation (give one or more of \"erase\", \"blankcheck\", "
+                                   "\"program\", \"verify\", \"read\")");
     return job;
 }
 

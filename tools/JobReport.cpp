@@ -30,16 +30,32 @@ std::string Seconds(double s)
     return text;
 }
 
+const char* LowName(AddressLow low)
+{
+    switch (low) {
+    case AddressLow::PagePlusWord: return "page + word index";
+    case AddressLow::PagePlusColumn: return "page + column";
+    default: return "page";
+    }
+}
+
 Json FailureJson(const FailureRecord& f)
 {
     Json j;
     j["operation"] = FailureOperationName(f.op);
     j["code"] = f.op;
+    j["during"] = f.during;
     j["duts"] = f.dut_mask;
     j["address"] = f.address;
-    j["block"] = f.address >> 12;
-    j["page"] = f.address & 0xFFF;
+    const DecodedAddress& at = f.place;
+    j["block"] = at.has_block ? Json(at.block) : Json(nullptr);
+    if (at.has_block) j["block kind"] = at.device_block ? "device" : "logical";
+    j["page"] = at.has_block && at.low == AddressLow::Page ? Json(at.low_value) : Json(nullptr);
+    if (at.low == AddressLow::Page && at.word >= 0) j["word"] = at.word;
+    if (at.low == AddressLow::PagePlusWord || at.low == AddressLow::PagePlusColumn) j[LowName(at.low)] = at.low_value;
+    j["physical block"] = f.physical_block >= 0 ? Json(f.physical_block) : Json(nullptr);
     j["data"] = f.data;
+    if (!at.note.empty()) j["note"] = at.note;
     return j;
 }
 
@@ -101,8 +117,28 @@ std::string FailureOperationName(std::uint32_t op)
 
 std::string FailureText(const FailureRecord& f)
 {
-    return FailureOperationName(f.op) + " at block " + std::to_string(f.address >> 12) + " page " +
-           std::to_string(f.address & 0xFFF) + " (address " + Hex(f.address, 8) + ", data " + Hex(f.data, 4) + ")";
+    const DecodedAddress& at = f.place;
+    std::string text = FailureOperationName(f.op);
+    if (at.has_block) {
+        text += std::string(" at ") + (at.device_block ? "device block " : "block ") + std::to_string(at.block);
+        if (at.low != AddressLow::None) text += std::string(" ") + LowName(at.low) + " " + std::to_string(at.low_value);
+        if (at.low == AddressLow::Page && at.word >= 0) text += " word " + std::to_string(at.word);
+    } else {
+        text += ", no place named";
+    }
+    text += " (address " + Hex(f.address, 8) + ", data " + Hex(f.data, 4) + ")";
+    if (at.has_block && !at.device_block)
+        text += f.physical_block >= 0 ? ", device block " + std::to_string(f.physical_block) : ", no device block";
+    if (!at.note.empty()) text += (at.has_block ? "; " : ": ") + at.note;
+    return text;
+}
+
+std::string UnreadSettingText(const UnreadSetting& u)
+{
+    std::string text = "the module never read the setting \"" + u.name + "\" during the job";
+    if (!u.nearest.empty()) text += " (did you mean \"" + u.nearest + "\"?)";
+    if (!u.note.empty()) text += " (" + u.note + ")";
+    return text;
 }
 
 std::string ErrorText(const AlgorithmError& e)
@@ -129,6 +165,13 @@ bool JobResult::Passed() const
     return true;
 }
 
+bool JobResult::AllOperationsRan() const
+{
+    for (const SetResult& set : sets)
+        if (!set.all_operations_ran) return false;
+    return true;
+}
+
 std::string ResultJson(const Job& job, const JobResult& result)
 {
     Json root;
@@ -137,6 +180,9 @@ std::string ResultJson(const Job& job, const JobResult& result)
     root["host cpu seconds"] = result.host_cpu_seconds;
     root["device seconds"] = result.device_seconds;
     root["pages programmed"] = result.pages_programmed;
+    Json unread = Json::array();
+    for (const UnreadSetting& u : result.unread_settings) unread.push_back(UnreadSettingText(u));
+    root["unread settings"] = unread;
     Json sets = Json::array();
     for (const SetResult& set : result.sets) {
         Json js;
@@ -161,6 +207,7 @@ std::string ResultJson(const Job& job, const JobResult& result)
         js["operations"] = ops;
         if (!set.read_file.empty()) js["read"] = set.read_file;
         js["protocol errors"] = set.protocol_errors;
+        js["warnings"] = set.warnings;
         Json sockets = Json::object();
         for (int n = 1; n <= kSockets; ++n) {
             const SocketResult& s = set.sockets[n - 1];
@@ -169,7 +216,7 @@ std::string ResultJson(const Job& job, const JobResult& result)
             if (s.present) {
                 jsock["dut"] = DutOfSocket(n);
                 jsock["result"] = s.passed ? "pass" : "fail";
-                jsock["dump"] = s.dump;
+                jsock["dump"] = s.dump.empty() ? Json(nullptr) : Json(s.dump);
                 jsock["bad blocks"] = s.bad_blocks;
                 Json fails = Json::array();
                 for (const FailureRecord& f : s.failures) fails.push_back(FailureJson(f));

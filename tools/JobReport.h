@@ -14,14 +14,19 @@ namespace nandjob {
 
 // "program", "verify", ... for a DEV_OP_E code; "op N" for others.
 std::string FailureOperationName(std::uint32_t op);
-// "program at block 7 page 3 (address 0x00007003, data 0x0000)".
+// "program at block 7 page 3 (address 0x00007003, data 0x0000), device block 8":
+// the place as the raising routine lays out its address, and the socket's
+// device block of a logical one.
 std::string FailureText(const FailureRecord& f);
+// `the module never read the setting "X" during the job (did you mean "Y"?)`.
+std::string UnreadSettingText(const UnreadSetting& u);
 
 // The result as JSON text (see the README for its keys).
 std::string ResultJson(const Job& job, const JobResult& result);
 // The short human summary: a table of sockets per device set.
 std::string SummaryText(const Job& job, const JobResult& result);
-// The algorithm's error as one line: code, file, line and message.
+// The algorithm's error as one line: code, file, line and message (the
+// event log's last lines are in error.log_tail).
 std::string ErrorText(const AlgorithmError& error);
 
 // Writes a file through a temporary name and a rename, so that a reader

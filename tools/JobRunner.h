@@ -12,16 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "FailureAddress.h"
 #include "JobFile.h"
 
 namespace nandjob {
 
-// One DeviceFailReport as the host received it.
+// One DeviceFailReport as the host received it, for one socket it names.
 struct FailureRecord {
     std::uint32_t op = 0;        // DEV_OP_E
     std::uint8_t dut_mask = 0;   // DUT mask, bit i = DUT i
-    std::uint32_t address = 0;   // block in bits 31-12, page in bits 11-0 (or 0)
-    std::uint16_t data = 0;
+    std::uint32_t address = 0;   // as the report gave it; `place` says what it means
+    std::uint16_t data = 0;      // the word the raising routine attaches
+    std::string during;          // the host call under way: "PowerUp", "Program", ...
+    DecodedAddress place;
+    // The socket's device block of `place`: the block itself for a device
+    // block, the scheme's placement for a logical one; -1 when none.
+    std::int64_t physical_block = -1;
 };
 
 struct OperationResult {
@@ -51,6 +57,8 @@ struct SetResult {
     std::array<SocketResult, kSockets> sockets;  // [n - 1] = socket n
     std::string read_file;                       // read data, relative to the output folder
     std::vector<std::string> protocol_errors;    // of the simulated bus, controller and parts
+    std::vector<std::string> warnings;           // e.g. a listed bad block the scheme did not see as bad
+    bool all_operations_ran = true;              // no operation of the job was left out
 };
 
 // An error the algorithm raised through ExceptionThrow.
@@ -61,6 +69,14 @@ struct AlgorithmError {
     std::string file;
     std::string message;
     std::string during;          // the host call it broke off
+    std::vector<std::string> log_tail;  // the event log's last lines when it was raised
+};
+
+// A job setting the module never asked for during the job.
+struct UnreadSetting {
+    std::string name;
+    std::string nearest;         // the closest name the module did ask for, when one is close; else empty
+    std::string note;            // e.g. that the module reads that name as text
 };
 
 struct JobResult {
@@ -70,11 +86,14 @@ struct JobResult {
     double device_seconds = 0;   // modeled, the longest socket's time
     std::uint64_t pages_programmed = 0;   // page programs on the busiest socket, all sets
     double program_device_seconds = 0;    // modeled time of every program operation
+    std::vector<UnreadSetting> unread_settings;
     bool Passed() const;         // every present socket of every set passed
+    bool AllOperationsRan() const;  // in every device set
 };
 
 struct RunOptions {
     std::string out_dir;         // empty: no files (benchmark)
+    bool dumps = true;           // false: no socketN.bin and no read.bin
     // Called on every stop-request poll of a long operation; may print progress.
     std::function<void(const std::string& operation, std::uint32_t polls, std::uint32_t expected)> progress;
 };

@@ -4,46 +4,41 @@ std::uint8_t ecc_gen[3];
 
 namespace {
 
-int Parity8(std::uint8_t b)
+unsigned Parity8(std::uint8_t b)
 {
     // Parity of each 4-bit value, one bit per value.
     constexpr unsigned kNibbleParity = 0x6996;
-    return ((kNibbleParity >> (b & 0xF)) ^ (kNibbleParity >> (b >> 4))) & 1;
+    return ((kNibbleParity >> (b & 0xF)) ^ (kNibbleParity >> (b >> 4))) & 1u;
 }
-
-// The column masks of C0..C5.
-constexpr std::uint8_t kColumnMasks[6] = {0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0};
 
 void Hamming512(const std::uint8_t* data, std::uint8_t out[3])
 {
-    const HammingParities p = HammingParitiesOf(data, 512);
-    out[0] = static_cast<std::uint8_t>(p.lines);
-    out[1] = static_cast<std::uint8_t>(p.lines >> 8);
-    out[2] = static_cast<std::uint8_t>((p.columns << 2) | ((p.lines >> 16) & 3));
+    const HammingParity h = HammingParities(data, 512);
+    auto pair = [&](unsigned k) -> unsigned { return (h.Line(k, 1) << 1) | h.Line(k, 0); };
+
+    out[0] = static_cast<std::uint8_t>((pair(3) << 6) | (pair(2) << 4) | (pair(1) << 2) | pair(0));
+    out[1] = static_cast<std::uint8_t>((pair(7) << 6) | (pair(6) << 4) | (pair(5) << 2) | pair(4));
+    out[2] = static_cast<std::uint8_t>((h.Column(0xF0) << 7) | (h.Column(0x0F) << 6) | (h.Column(0xCC) << 5) |
+                                       (h.Column(0x33) << 4) | (h.Column(0xAA) << 3) | (h.Column(0x55) << 2) |
+                                       pair(8));
 }
 
 }  // namespace
 
-// One pass: the XOR of all bytes gives the column parities and the total
-// parity; the XOR of the indexes of the odd-parity bytes gives L(k, 1) as
-// its bit k, and L(k, 0) is the total parity minus that.
-HammingParities HammingParitiesOf(const std::uint8_t* data, std::uint32_t length)
+unsigned HammingParity::Column(std::uint8_t mask) const { return Parity8(static_cast<std::uint8_t>(columns & mask)); }
+
+// The XOR of all bytes gives the column parities and the total parity; the
+// XOR of the indexes of the odd-parity bytes gives L(k, 1) as its bit k, and
+// L(k, 0) is the total parity minus that.
+HammingParity HammingParities(const std::uint8_t* data, std::uint32_t length)
 {
-    std::uint8_t all = 0;
-    unsigned odd_indexes = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        all ^= data[i];
-        if (Parity8(data[i])) odd_indexes ^= i;
+    HammingParity h{0, 0, 0};
+    for (std::uint32_t i = 0; i < length; ++i) {
+        h.columns ^= data[i];
+        if (Parity8(data[i])) h.odd_indexes ^= i;
     }
-    const unsigned total = static_cast<unsigned>(Parity8(all));
-    HammingParities p{0, 0};
-    for (int k = 0; k < 9; ++k) {
-        const unsigned one = (odd_indexes >> k) & 1;
-        p.lines |= ((total ^ one) << (2 * k)) | (one << (2 * k + 1));
-    }
-    for (int j = 0; j < 6; ++j)
-        p.columns |= static_cast<std::uint8_t>(Parity8(all & kColumnMasks[j]) << j);
-    return p;
+    h.total = Parity8(h.columns);
+    return h;
 }
 
 void EccGen3(const std::uint8_t* data, bool invert)

@@ -1,6 +1,7 @@
 // The 3-byte single-error-correcting Hamming code of a 512-byte sector:
 // 18 line-parity and 6 column-parity bits, as the spare areas of several
-// schemes hold it.
+// schemes hold it, and the line and column parities under it, which other
+// codes pack their own way.
 //
 // Notation: byte index i has bits i0..i8; L(k, v) is the parity of all bits
 // of the bytes whose index bit k equals v; C0..C5 are the column parities
@@ -17,17 +18,6 @@
 
 #include <cstdint>
 
-// The parities every Hamming code here is packed from, over
-// data[0 .. length - 1] (length 1..512), not inverted and reentrant: bit
-// 2k of `lines` is L(k, 0) and bit 2k + 1 is L(k, 1) for k = 0..8 (a short
-// input's high index bits are all 0, so their L(k, 0) is the total parity);
-// bit j of `columns` is Cj, j = 0..5.
-struct HammingParities {
-    std::uint32_t lines;
-    std::uint8_t columns;
-};
-HammingParities HammingParitiesOf(const std::uint8_t* data, std::uint32_t length);
-
 extern std::uint8_t ecc_gen[3];
 
 // The code of data[0..511]; invert complements all three bytes.
@@ -37,3 +27,23 @@ void EccGen3(const std::uint8_t* data, bool invert);
 // L(1,0) L(1,1) L(0,0) L(0,1): the layout of a word-wise controller that
 // reads the sector as 32-bit words.  Never complemented.
 void make_ecc_512(const std::uint8_t* data);
+
+// The parities of any run of bytes, indexes counted from 0 within it.
+struct HammingParity {
+    std::uint8_t columns;       // XOR of all bytes
+    std::uint32_t odd_indexes;  // XOR of the indexes of the bytes of odd parity: bit k is L(k, 1)
+    unsigned total;             // parity of all bits
+
+    // L(k, v), v 0 or 1.
+    unsigned Line(unsigned k, unsigned v) const
+    {
+        const unsigned one = (odd_indexes >> k) & 1u;
+        return v ? one : (total ^ one);
+    }
+    // Parity of the bit columns in `mask` (0x55 = C0, 0xAA = C1, 0x33 = C2,
+    // 0xCC = C3, 0x0F = C4, 0xF0 = C5).
+    unsigned Column(std::uint8_t mask) const;
+};
+
+// One pass over data[0 .. length - 1].
+HammingParity HammingParities(const std::uint8_t* data, std::uint32_t length);

@@ -1,7 +1,7 @@
 // The software ECC of the iMX NAND flash controller: in each 528-byte
 // sector it rewrites (512 data bytes, then 16 spare bytes), a 3-byte code
 // over the data and a 2-byte code over the first three spare bytes.  Both
-// are the inverted Hamming parities of HammingParitiesOf (Hamming.h), so a
+// are the inverted Hamming parities of HammingParities (Hamming.h), so a
 // sector of all 0xFF or all 0x00 codes as all ones.
 //
 // Notation: LP(2k) and LP(2k + 1) are the parities of the bytes whose index

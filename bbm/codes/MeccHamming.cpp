@@ -12,13 +12,12 @@ int Power2(int i)
 
 void ComputeECC_V1(const std::uint8_t* page, std::uint8_t* ecc, int)
 {
-    const HammingParities p = HammingParitiesOf(page, 512);
-    auto column = [&](int j) { return static_cast<unsigned>((p.columns >> j) & 1); };
-    unsigned low = column(0) | column(2) * Power2(1) | column(4) * Power2(2);
-    unsigned high = column(1) | column(3) * Power2(1) | column(5) * Power2(2);
-    for (int level = 0; level < 9; ++level) {
-        low += ((p.lines >> (2 * level)) & 1) * static_cast<unsigned>(Power2(3 + level));
-        high += ((p.lines >> (2 * level + 1)) & 1) * static_cast<unsigned>(Power2(3 + level));
+    const HammingParity h = HammingParities(page, 512);
+    unsigned low = h.Column(0x55) | h.Column(0x33) * Power2(1) | h.Column(0x0F) * Power2(2);
+    unsigned high = h.Column(0xAA) | h.Column(0xCC) * Power2(1) | h.Column(0xF0) * Power2(2);
+    for (unsigned level = 0; level < 9; ++level) {
+        low += h.Line(level, 0) * static_cast<unsigned>(Power2(static_cast<int>(3 + level)));
+        high += h.Line(level, 1) * static_cast<unsigned>(Power2(static_cast<int>(3 + level)));
     }
     ecc[0] = static_cast<std::uint8_t>(~(high >> 8));
     ecc[1] = static_cast<std::uint8_t>(~(high & 0xFF));

@@ -1,6 +1,6 @@
 // The 4-byte Hamming-type code of a 512-byte sector that "MPF MECC" names
 // for its table pages: the column parities and nine levels of row
-// parities of HammingParitiesOf (Hamming.h), in two 12-bit halves.
+// parities of HammingParities (Hamming.h), in two 12-bit halves.
 //
 //   L = C0 | C2 << 1 | C4 << 2 | L(0,0) << 3 | ... | L(8,0) << 11
 //   H = C1 | C3 << 1 | C5 << 2 | L(0,1) << 3 | ... | L(8,1) << 11

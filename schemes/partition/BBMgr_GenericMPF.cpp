@@ -1,6 +1,5 @@
 #include "BBMgr_GenericMPF.h"
 
-#include "MarkTableBuilder.h"
 #include "ose.h"
 
 using namespace partition;
@@ -18,17 +17,12 @@ void BBMgr_GenericMPF::Initialize()
 {
     BadBlockMgr::Initialize();
     ReadPartitionSettings(kFile);
-    m_szShortFmt = "Not enough blocks in partition %d on DUT%d \n";
-    SelectDataBlocks();
+    m_szShortFmt = kShortOnDut;
+    SelectPartitionDataOnly(*this, m_view, kFile);
     AllocateMaps(*this, m_dwBlockMap, kFile);
-    if (!m_pSpecialBBMark) {
-        MarkTableBuilder::Layout layout{};
-        layout.entries = 7;  // marks at spare positions 0 and 5, then the end code
-        layout.positions[0] = 0;
-        layout.positions[1] = 5;
-        layout.num_positions = 2;
-        m_pSpecialBBMark = MarkTableBuilder::Build(m_flashapi_p, m_dev_word_size, layout, kFile);
-    }
+    // Marks at spare positions 0 and 5, then the end code.
+    static const std::uint32_t kMarks[2] = {0, 5};
+    if (!m_pSpecialBBMark) m_pSpecialBBMark = BuildFixedMarkTable(*this, 7, kMarks, 2, kFile);
 }
 
 int BBMgr_GenericMPF::HasSpecialBBmark()

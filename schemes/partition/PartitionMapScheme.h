@@ -26,7 +26,7 @@ public:
     int BadBlocksReadNotify() override
     {
         const int answer = BadBlockMgr::BadBlocksReadNotify();
-        if (answer == 0) partition::MapBlocks(*this, m_view, m_dwBlockMap, m_szShortFmt, m_szFile, m_pPairedRange);
+        if (answer == 0) MapBlocks();
         return answer;
     }
     // 1 once Initialize has built the table.
@@ -40,12 +40,20 @@ public:
         m_pSpecialBBMark = nullptr;
     }
 
+    // Added after the destructor: rebuilds the maps once the base checks
+    // have passed, by the partition core's walk over every used partition;
+    // a scheme whose partitions map otherwise replaces it.
+    virtual void MapBlocks()
+    {
+        partition::MapBlocks(*this, m_view, m_dwBlockMap, m_szShortFmt, m_szFile, m_pPairedRange);
+    }
+
     std::uint16_t* m_pSpecialBBMark = nullptr;  // host heap; null until Initialize builds it
     std::uint32_t* m_dwBlockMap[4] = {};        // per socket, m_dev_blocks entries, host heap
 
 protected:
     partition::Partitions m_view{};                          // the scheme's arrays, set at Initialize
     const char* m_szFile = "PartitionMapScheme";             // source text of raised errors
-    const char* m_szShortFmt = "Not enough blocks in partition %d on DUT%d \n";
+    const char* m_szShortFmt = partition::kShortOnDut;
     const partition::PairedRange* m_pPairedRange = nullptr;
 };

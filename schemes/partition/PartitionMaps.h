@@ -20,18 +20,25 @@ constexpr std::uint32_t kUnmapped = 0xFFFFFFFF;  // a map entry with no physical
 
 // Setting families.  QMP keys give blocks ("QMP Partition N Start" / " End" /
 // " Length", N = 1..16, and " Attribute", a partition's flag word that some
-// schemes read); SMP keys give page numbers ("SMP Partition N ...", N = 1..28,
+// schemes read), and so do the IMP keys of the same form ("IMP Partition N
+// Start" ...); SMP keys give page numbers ("SMP Partition N ...", N = 1..28,
 // with "SMP Partition Number").
-enum KeyFamily { kQmpKeys, kSmpKeys };
+enum KeyFamily { kQmpKeys, kSmpKeys, kImpKeys };
 enum KeyKind { kStartKey, kEndKey, kLengthKey, kAttributeKey };
 constexpr unsigned kQmpKeyCount = 16;
 constexpr unsigned kSmpKeyCount = 28;
 
 // The key text of partition `number` (counted from 1); static storage.  Null
-// for a number out of range and for an SMP Attribute (no such key).
+// for a number out of range and for an Attribute of the SMP or IMP keys (no such key).
 const char* PartitionKey(KeyFamily family, KeyKind kind, unsigned number);
 
 extern const char* const kSmpPartitionNumberKey;  // "SMP Partition Number"
+
+// The event-log lines of a socket short of good blocks in a partition
+// (partition index from 0, socket number): "... on SKT %d \n" (the QMP
+// scheme) and "... on DUT%d \n" (most others).
+extern const char* const kShortOnSkt;
+extern const char* const kShortOnDut;
 
 // A scheme's partition arrays, as the shared code sees them.
 struct Partitions {
@@ -52,8 +59,8 @@ struct Partitions {
 // partition in the order Start, End, Length, Attribute.  SMP values are page numbers:
 // Start and End become blocks (quotients), Length the blocks that hold its
 // pages (rounded up).  An End at or beyond the device raises 553 "Partition
-// End Address exceeds device size." at once; QMP lets an End of 0xFFFFFFFF
-// through (an unused partition).
+// End Address exceeds device size." at once; the block families (QMP, IMP)
+// let an End of 0xFFFFFFFF through (an unused partition).
 void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, const char* file);
 
 // Refuses settings of used partitions that would index outside the device
@@ -65,15 +72,41 @@ void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, con
 void CheckPartitionSizes(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, bool first_length_free,
                          const char* file);
 
-// QMP only: a used partition whose data would start before the previous
-// partition's data end (a negative reserve: out of order, overlapping, or
-// after an unused partition) raises 553 naming its Start key.
-void CheckQmpOrder(BadBlockMgr& mgr, const Partitions& p, const char* file);
+// Block families only: a used partition whose data would start before the
+// previous partition's data end (a negative reserve: out of order,
+// overlapping, or after an unused partition) raises 553 naming its Start key.
+void CheckQmpOrder(BadBlockMgr& mgr, const Partitions& p, const char* file, KeyFamily family = kQmpKeys);
+
+// How a QMP-style program selection ends its series.
+struct QmpSelection {
+    bool commit = true;       // BlockMapCommit after each partition index
+    bool last_tail = true;    // a used last partition's blocks past its data to the device end leave it too
+};
 
 // QMP program selection: takes every image block that carries no partition
-// data out of map 1, from the last partition down, committing after each;
+// data out of map 1, from the last partition down: the blocks before the
+// first partition, each gap between a partition's data and the next
+// partition, the device's tail after the last used partition's data;
 // records each partition's reserve.
-void DeselectQmpReserves(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* reserve);
+void DeselectQmpReserves(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* reserve,
+                         const QmpSelection& selection = QmpSelection());
+
+// Bad blocks in a numbering of the scheme's own (an address window): per
+// socket its listed bad blocks renumbered, ascending; the partitions are
+// given, skipped and mapped in that numbering, and each map entry holds the
+// device block `physical` gives for the logical place.
+struct Renumbering {
+    const std::uint32_t* lists[4];
+    std::uint32_t counts[4];
+    std::uint32_t (*physical)(const BadBlockMgr& mgr, std::uint32_t logical);
+};
+
+// The program selection of the schemes that program only the partitions'
+// data: every device block leaves map 1, then blocks Start .. Start + Length
+// - 1 of each used partition are selected (no commit).  553 "Partition Start
+// Address is invalid value." for a Start negative as a signed value or
+// beyond the device, "Partition Length is invalid value." for data past it.
+void SelectPartitionDataOnly(BadBlockMgr& mgr, const Partitions& p, const char* file);
 
 // A range of blocks mapped two at a time (both ends inclusive, an even
 // number of blocks); it takes effect only in a partition that holds it whole.
@@ -90,10 +123,33 @@ struct PairedRange {
 // logical Start .. End onto the partition's good blocks.  A logical block
 // whose place would lie past End stays kUnmapped.  With a paired range held
 // by the partition, a data block pushed past End by skipped pairs fails the
-// socket the same way.  True when a failure report answered that no active
-// socket is left.
+// socket the same way.  With a renumbering, its lists stand for the
+// sockets' bad-block lists and its `physical` fills the maps.  True when a
+// failure report answered that no active socket is left.
 bool MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
-               const char* file, const PairedRange* pairs = nullptr);
+               const char* file, const PairedRange* pairs = nullptr, const Renumbering* renumbering = nullptr);
+
+// MapBlocks for one used partition j on one socket, onto a map that is not
+// cleared first (a scheme that maps other partitions its own way).  The
+// walk's k-th block is the entry of image block Start + image_offset + k
+// (a header of whole blocks before the data); entries that would lie at or
+// beyond m_dev_blocks are not kept.  True when a failure report answered
+// that no active socket is left.
+bool MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,
+                  const char* short_fmt, const char* file, const PairedRange* pairs = nullptr,
+                  std::uint32_t image_offset = 0, const Renumbering* renumbering = nullptr);
+
+// A socket's map before its partitions are mapped: every entry kUnmapped,
+// every partition's bad-block count 0.
+void ClearSocket(BadBlockMgr& mgr, const Partitions& p, unsigned socket, std::uint32_t* map);
+
+// Posts `text` to the event log and reports DUT `socket` failed for its bad
+// blocks (DEV_OP_READ, only its bit, address 0, data 1); the host's answer:
+// 0 when no active socket is left.
+std::uint8_t FailSocket(BadBlockMgr& mgr, const char* text, unsigned socket);
+// FailSocket with `short_fmt` filled in with the partition index j (from 0)
+// and the socket number; the host's answer.
+std::uint8_t ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket);
 
 // Host-heap maps of m_dev_blocks entries each, filled with kUnmapped; a null
 // answer raises 553 with `no_memory`.  Existing maps are kept.
@@ -122,6 +178,11 @@ std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const cha
 // words 0 and 5 on a 16-bit bus, each followed by the end code; null when
 // the heap has none.  The caller checks the bus width and delete[]s it.
 std::uint16_t* NewNfcMarkTable(std::uint32_t dev_word_size, std::uint32_t entries);
+
+// A special mark table that no setting changes: `entries` codes from the
+// host heap, the mark at each of the `count` spare positions (at most 4).
+std::uint16_t* BuildFixedMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const std::uint32_t* positions,
+                                   std::uint32_t count, const char* file);
 
 // Raises 553 "Invalid setting for "<name>"".
 [[noreturn]] void RaiseInvalidSetting(BadBlockMgr& mgr, const char* name, std::uint16_t line, const char* file);

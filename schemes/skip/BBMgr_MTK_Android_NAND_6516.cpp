@@ -148,8 +148,8 @@ int BBMgr_MTK6516::BadBlocksReadNotify()
     dbgprintf("MARK = %s\n", MARK);
     m_bSetBBTable = 1;
     dbgprintf("m_bSetBBTable = %d\n", 1);
-    // The last data block must stay below the mark block.
-    if (FailSocketsThatOverrun(NumBlocksProgGet() - 2, m_dev_blocks - 1)) answer = 1;
+    // The data blocks the job programs must stay below the mark block.
+    if (FailSocketsThatOverrun(NumBlocksProgGet() - 1, m_dev_blocks - 1)) answer = 1;
     return answer;
 }
 

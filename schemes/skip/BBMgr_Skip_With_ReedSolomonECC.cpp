@@ -23,8 +23,8 @@ public:
     {
         int answer = BadBlockMgr::BadBlocksReadNotify();
         dbgprintf("m_bSetBBTable = %d\n", 1);
-        // The extra block must still land inside the device.
-        if (FailSocketsThatOverrun(NumBlocksProgGet() - 1, m_dev_blocks)) answer = 1;
+        // The blocks the job programs, the extra one too, must land inside the device.
+        if (FailSocketsThatOverrun(NumBlocksProgGet(), m_dev_blocks)) answer = 1;
         return answer;
     }
 

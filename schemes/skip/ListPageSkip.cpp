@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "LM_Phapi.h"
 #include "SkipRules.h"
 #include "ose.h"
 
@@ -31,7 +30,16 @@ void BBMgr_ListPageSkip::Initialize()
     BBMgr_Skip::Initialize();
     for (std::uint8_t*& page : m_pListPage)
         if (!page) page = new std::uint8_t[m_buf_sz_bytes];
+    m_dwDevBlocksOffset = 0;
     m_flashapi_p->SFValueGet(m_spec_func_offset, &m_dwDevBlocksOffset);
+    // An offset that leaves no room for one image block would wrap the
+    // block counts or program nothing and still pass.
+    if (m_dwDevBlocksOffset != 0 && std::uint64_t(m_dwDevBlocksOffset) + m_blk_bad_max >= m_dev_blocks) {
+        m_dwDevBlocksOffset = 0;
+        char msg[100];
+        std::snprintf(msg, sizeof msg, "Invalid setting for \"%s\"", m_spec_func_offset);
+        Raise(553, __LINE__, m_format.file, msg);
+    }
 }
 
 std::uint32_t BBMgr_ListPageSkip::RoomForImage() const
@@ -50,12 +58,9 @@ void BBMgr_ListPageSkip::BlockNumTranslate(std::uint32_t logical, std::uint32_t 
     std::uint32_t n = NumBlocksProgGet();
     std::uint32_t skip_logical = m_dwDevBlocksOffset == 0 && logical == n - 1 ? 0 : logical + m_dwDevBlocksOffset + 1;
     for (std::uint32_t i = 0; i < 4; ++i) {
-        if (m_unmapped_duts & (1u << i)) {
-            phys[i] = BBMgr_SkipRules::kUnmapped;
-            continue;
-        }
-        phys[i] = SkipTranslate(i, skip_logical, 0);
-        if (phys[i] >= m_dev_blocks) Raise(40, __LINE__, m_format.file, nullptr);
+        phys[i] = m_unmapped_duts & (1u << i) ? BBMgr_SkipRules::kUnmapped : SkipTranslate(i, skip_logical, 0);
+        // Only a block the job does not program can land past the device.
+        if (phys[i] >= m_dev_blocks) phys[i] = BBMgr_SkipRules::kUnmapped;
     }
 }
 
@@ -78,25 +83,15 @@ int BBMgr_ListPageSkip::BadBlocksReadNotify()
     int answer = BBMgr_Skip::BadBlocksReadNotify();
     if (answer) return answer;
 
-    // The block of the last logical block: with the list block the
-    // devices hold one block more than the limit counts.
-    std::uint32_t n = NumBlocksProgGet();
-    if (n > 0) {
-        std::uint32_t last = m_dwDevBlocksOffset == 0 ? n - 1 : n + m_dwDevBlocksOffset;
-        std::uint16_t active = ActiveDUTMaskGet();
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            if (SkipTranslate(i, last, 0) < m_dev_blocks) continue;
-            m_unmapped_duts |= static_cast<std::uint8_t>(1u << i);
-            if (!(active & (1u << i))) continue;  // failed already by the base checks
-            char text[80];
-            std::snprintf(text, sizeof text, "To many bad blocks on Skt%u, need:%u blocks",
-                          static_cast<unsigned>(SocketNumChange(i + 1)),
-                          static_cast<unsigned>(m_blk_bad_listed[i] + 1));
-            m_flashapi_p->EvtLogPost(text);
-            if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i), 0, 1) ==
-                0)
-                answer = 1;
-        }
+    // The devices hold one block more than the limit counts, the list
+    // block: the image blocks the job programs must still fit.
+    const std::uint32_t n = NumBlocksProgGet();
+    const std::uint32_t image_blocks = m_dwDevBlocksOffset == 0 && n > 0 ? n - 1 : n;
+    std::uint32_t last = 0;
+    if (LastSelectedBlock(m_flashapi_p, image_blocks, &last)) {
+        std::uint32_t landing[4];
+        for (std::uint32_t i = 0; i < 4; ++i) landing[i] = SkipTranslate(i, last + m_dwDevBlocksOffset + 1, 0);
+        m_unmapped_duts = FailSocketsThatOverrun(*this, landing, m_dev_blocks, &answer);
     }
     for (std::uint32_t i = 0; i < 4; ++i) BuildListPage(i);
     return answer;

@@ -9,8 +9,11 @@
 // Blocks" puts l + k + 1.
 //
 // The list block is one block more than the bad-block limit allows for: a
-// socket whose last logical block would then lie past the device end is
-// failed at power-up and left unmapped, so the other sockets go on.
+// socket on which an image block the job programs (selected in map 1) would
+// then lie past the device end is failed at power-up and left unmapped, so
+// the other sockets go on; an image block the job does not program that
+// lies past the device is placed nowhere on that socket.  An offset that
+// leaves no room for one image block raises 553 at Initialize.
 //
 // List page (m_buf_sz_bytes bytes, every byte not named 0xFF): bytes 0-12
 // the 13-character magic text, 13 0x00, 14-15 0xFF 0xFF, from 16 the count
@@ -33,7 +36,9 @@ public:
 
     BBMgr_ListPageSkip(BB_SCHEME_CTOR_PARAMS, const ListPageFormat& format);
 
-    // The base Initialize, the list buffers (once), "device blocks offset".
+    // The base Initialize, the list buffers (once), "device blocks offset"
+    // (553 `Invalid setting for "device blocks offset"` when it leaves no
+    // room for one image block).
     void Initialize() override;
     using BBMgr_Skip::BlockNumTranslate;
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
@@ -43,8 +48,8 @@ public:
     // other block the base placement.
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override;
-    // The base checks; when they pass, the list-block room per socket and
-    // the list pages.
+    // The base checks; when they pass, the room per socket for the image
+    // blocks map 1 selects, and the list pages.
     int BadBlocksReadNotify() override;
     ~BBMgr_ListPageSkip() override;
 

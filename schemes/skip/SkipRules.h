@@ -69,6 +69,24 @@ public:
     }
 };
 
+// The guard of the skip schemes that count more logical blocks than the
+// bad-block limit leaves room for (a list or mark block of their own):
+// only blocks the job programs count, so a socket fails only when its bad
+// blocks push a data block that map 1 selects onto a block the scheme
+// cannot use.
+//
+// The highest of logical blocks [0, count) that map 1 selects; false when
+// it selects none of them.
+bool LastSelectedBlock(FlashProgAPI* api, std::uint32_t count, std::uint32_t* last);
+// After the base checks: every DUT whose `landing` block (where its last
+// selected data block lands) is at or beyond `first_unusable` is in the
+// mask returned and, when the base checks left it active, failed as they
+// fail one with too many bad blocks ("To many bad blocks on Skt%d,
+// need:%d blocks", DEV_OP_READ, address 0, data 1).  *answer becomes 1 when
+// a report leaves no active socket.
+std::uint8_t FailSocketsThatOverrun(BadBlockMgr& mgr, const std::uint32_t landing[4], std::uint32_t first_unusable,
+                                    int* answer);
+
 // Whether `page` is one of the `count` pages listed.
 bool PageListed(std::uint32_t page, const std::uint32_t* pages, std::uint32_t count);
 

@@ -81,7 +81,7 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize()
 {
     BadBlockMgr::Initialize();
     ReadPartitionSettings(kFile);
-    m_szShortFmt = "Not enough blocks in partition %d on DUT%d \n";
+    m_szShortFmt = partition::kShortOnDut;
     unsigned used = 0;
     m_dwBBTBlock = m_dev_blocks;
     for (unsigned n = 0; n < kPartitions; ++n) {
@@ -96,7 +96,7 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize()
         // The table lives in the last used partition, and only when there are two or more.
         if (++used >= 2) m_dwBBTBlock = m_dwPartitionStart[n];
     }
-    SelectDataBlocks();
+    partition::SelectPartitionDataOnly(*this, m_view, kFile);
     if (m_dev_blocks > kTableBlocks || m_page_sz_bytes < flashbbt::kSectorBytes)
         Raise(553, __LINE__, kFile, "Bad block manager does not support creating tables larger than 1 page.");
 
@@ -120,10 +120,7 @@ int BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify()
             std::snprintf(msg, sizeof msg, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                           static_cast<int>(m_blk_bad_listed[i]), static_cast<int>(SocketNumChange(i + 1)),
                           static_cast<int>(m_blk_bad_max));
-            m_flashapi_p->EvtLogPost(msg);
-            if (m_flashapi_p->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << i), 0, 1) ==
-                0)
-                none_left = true;
+            if (partition::FailSocket(*this, msg, i) == 0) none_left = true;
             continue;
         }
         BuildTablePage(i);

@@ -96,7 +96,7 @@ void NfcTablePartitionScheme::Initialize()
     if (!m_BadBlockInfo_p) m_BadBlockInfo_p = AllocateOrRaise(m_dev_blocks, m_record.line_no_info_memory);
 
     ReadPartitionSettings(m_record.file);
-    m_szShortFmt = "Not enough blocks in partition %d on DUT%d \n";
+    m_szShortFmt = kShortOnDut;
     CheckPartitions();
     m_nPartitions = 0;
     for (unsigned i = 0; i < kPartitions; ++i)
@@ -151,10 +151,6 @@ void NfcTablePartitionScheme::SelectBlocks()
 void NfcTablePartitionScheme::BuildMarkTableOnce()
 {
     if (m_pSpecialBBMark) return;
-    // Offset 63 would take the end code's place.
-    if (OptionalValue(m_flashapi_p, "Special BB Mark Valid", 0) != 0 &&
-        OptionalValue(m_flashapi_p, "Bad Block Marker Offset", 0) >= kMarkTableEntries - 1)
-        RaiseInvalidSetting(*this, "Bad Block Marker Offset", __LINE__, m_record.file);
     MarkTableOptions options;
     options.fifth_alone_on_narrow_small_pages = true;
     options.width_text = "device data width specified nither 16 nor 8!?";
@@ -181,7 +177,7 @@ std::uint32_t NfcTablePartitionScheme::GetPreProgBlock(int, std::uint32_t phys[4
 int NfcTablePartitionScheme::BadBlocksReadNotify()
 {
     if (int answer = BadBlockMgr::BadBlocksReadNotify()) return answer;
-    const bool none_left = MapBlocks();
+    MapBlocks();
     if (m_record.pages != kFromTemplate || DebugLevel() != 0) {
         if (!LM_Phapi::m_initialized) LM_Phapi::Initialize();
         const std::uint16_t active = LM_Phapi::ActiveDUTMaskGet();
@@ -191,14 +187,12 @@ int NfcTablePartitionScheme::BadBlocksReadNotify()
         }
         for (unsigned s = 4; s-- > 0;) PrintMappedBlocks(s);
     }
-    return none_left ? 1 : 0;
+    return m_bNoSocketLeft ? 1 : 0;
 }
 
-bool NfcTablePartitionScheme::MapBlocks()
+void NfcTablePartitionScheme::MapBlocks()
 {
     DebugLevel();
-    // Every partition walked upward; blocks outside them and, unless walked,
-    // the last partition's blocks then go back to themselves.
     bool none_left = partition::MapBlocks(*this, m_view, m_dwBlockMap, m_szShortFmt, m_record.file);
     for (unsigned s = 0; s < 4; ++s) {
         std::uint32_t* map = m_dwBlockMap[s];
@@ -210,7 +204,7 @@ bool NfcTablePartitionScheme::MapBlocks()
         }
         if (m_nPartitions > 0 && !WalksLastPartition() && PlaceLastPartition(s)) none_left = true;
     }
-    return none_left;
+    m_bNoSocketLeft = none_left;
 }
 
 // The last partition in place; its selected top blocks, with built tables,
@@ -224,10 +218,6 @@ bool NfcTablePartitionScheme::PlaceLastPartition(unsigned s)
     std::uint32_t* map = m_dwBlockMap[s];
     for (std::uint32_t b = start; b <= end; ++b) map[b] = b;
     bool none_left = false;
-    auto fail = [&](std::uint32_t address, std::uint16_t data) {
-        if (api->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << s), address, data) == 0)
-            none_left = true;
-    };
 
     if (BuildsTables()) table_ecc::MapTopDown(*this, s, map, end, length, end, start);
     const std::uint32_t table_block = m_dev_blocks - 1;
@@ -235,7 +225,9 @@ bool NfcTablePartitionScheme::PlaceLastPartition(unsigned s)
     if (map[table_block] == table_ecc::kNoPlace) {
         Post("Too many bad (%d) blocks in partition %d on DUT%d", static_cast<int>(bad), static_cast<int>(j),
              static_cast<int>(SocketNumChange(s + 1)));
-        fail(bad, kFailTooManyBad);
+        if (api->DeviceFailReport(AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << s), bad,
+                                  kFailTooManyBad) == 0)
+            none_left = true;
     } else if (map[table_block] != table_block) {
         Post("Mapped socket: %d  BB/PP-table blocks to: %d ", static_cast<int>(4 - s), static_cast<int>(map[table_block]));
     }
@@ -244,8 +236,7 @@ bool NfcTablePartitionScheme::PlaceLastPartition(unsigned s)
     if (!BuildsTables() && bad <= m_dwPartitionSize[j] - length) {
         for (std::uint32_t b = start; b < start + length; ++b) {
             if (b == table_block || !IsListedBad(s, b)) continue;
-            Post(m_szShortFmt, static_cast<int>(j), static_cast<int>(SocketNumChange(s + 1)));
-            fail(0, 1);
+            if (ReportShortPartition(*this, m_szShortFmt, j, s) == 0) none_left = true;
             break;
         }
     }

@@ -83,6 +83,9 @@ public:
     int BB_TableGetNumPages() override { return kTableQueries; }
     int BB_GetBadBlockInfo(std::uint8_t* table) override;
     ~NfcTablePartitionScheme() override;
+    // The maps of the power-up: every partition walked, then the blocks
+    // outside them and, unless walked, the last partition back in place.
+    void MapBlocks() override;
 
     static constexpr int kTableQueries = 4;  // page 0 of the last four blocks
 
@@ -98,8 +101,6 @@ private:
     void CheckPartitions();
     void SelectBlocks();
     void BuildMarkTableOnce();
-    // Maps of the power-up; true when a failure report left no active socket.
-    bool MapBlocks();
     bool PlaceLastPartition(unsigned socket);
     void BuildTemplatePages(std::uint8_t* data[4]);
     void BuildScratchPages(std::uint32_t block, std::uint8_t* data[4]);
@@ -115,5 +116,6 @@ private:
     std::uint32_t SignatureAt() const;
 
     const Record& m_record;
+    bool m_bNoSocketLeft = false;  // a failure report of the last maps answered that none is left
     char m_szMsg[160] = {};
 };

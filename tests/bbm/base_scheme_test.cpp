@@ -85,13 +85,28 @@ TEST_F(SchemeBase, InitializeReadsTheRequiredAreaAndLogsTheSpareAreaChoice)
 
 TEST_F(SchemeBase, ARequiredAreaBeyondTheDeviceIsRefused)
 {
-    p.Host().SetValue("Required good block area: Start block", 1020);
-    p.Host().SetValue("Required good block area: Number of blocks", 10);
-    sim::HostException e = Raised([&] { scheme->Initialize(); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "NeededGoodBlock area exceeds device size.");
-    p.Host().SetValue("Required good block area: Number of blocks", 4);
-    scheme->Initialize();  // ends exactly at the device's end
+    struct AreaCase {
+        std::uint32_t start, size;
+        bool refused;
+    };
+    // A sum that wraps past 32 bits lies beyond the device as well: it must
+    // not turn into an empty area.
+    const AreaCase cases[] = {
+        {1020, 10, true},         {1020, 4, false},         {0, 1024, false},          {0, 1025, true},
+        {1, 0xFFFFFFFFu, true},   {0xFFFFFFFFu, 1, true},   {0xFFFFFFFFu, 0, true},    {1024, 0, false},
+        {0x80000000u, 0x80000000u, true},
+    };
+    for (const AreaCase& c : cases) {
+        p.Host().SetValue("Required good block area: Start block", c.start);
+        p.Host().SetValue("Required good block area: Number of blocks", c.size);
+        if (!c.refused) {
+            scheme->Initialize();  // ends at or before the device's end
+            continue;
+        }
+        sim::HostException e = Raised([&] { scheme->Initialize(); });
+        EXPECT_EQ(e.code, 553u) << c.start << " + " << c.size;
+        EXPECT_EQ(e.message, "NeededGoodBlock area exceeds device size.") << c.start << " + " << c.size;
+    }
     EXPECT_TRUE(Log().empty());
 }
 

@@ -67,7 +67,16 @@ TEST_F(MarkTableBuild, CodesFollowBusOffsetAndMasks)
          1,
          {{"Bad Block Marker Offset", 9}, {"Bad Block Mark Masks", 2}},
          {{0, 3}, {5, 3}, {9, 3}}},
-        {"8-bit, offset 31 is the end code", &kSkipMarkLayout, 1, {{"Bad Block Marker Offset", 31}}, {{0, 3}, {5, 3}}},
+        {"8-bit, offset 30: the last entry before the end code",
+         &kSkipMarkLayout,
+         1,
+         {{"Bad Block Marker Offset", 30}},
+         {{0, 3}, {5, 3}, {30, 3}}},
+        {"switch on, offset 62 in 64 entries",
+         &kSwitchLayout,
+         1,
+         {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 62}},
+         {{0, 3}, {62, 3}}},
         {"16-bit, offset 2, masks 1: position 2 dropped",
          &kSkipMarkLayout,
          2,
@@ -133,10 +142,6 @@ TEST_F(MarkTableBuild, FailuresRaise553AndAllocateNothing)
     EXPECT_EQ(RaisedCode(kSkipMarkLayout, 1, &message), 553u);
     EXPECT_EQ(message, "Missing parameter: Bad Block Marker Offset");
 
-    host.SetValue("Bad Block Marker Offset", 32);
-    EXPECT_EQ(RaisedCode(kSkipMarkLayout, 1, &message), 553u);
-    EXPECT_EQ(message, "Invalid setting for \"Bad Block Marker Offset\"");
-
     host.SetValue("Bad Block Marker Offset", 3);
     EXPECT_EQ(RaisedCode(kSkipMarkLayout, 4, &message), 553u);
     EXPECT_EQ(message, "device data width specified niether 16 nor 8!?");
@@ -145,14 +150,39 @@ TEST_F(MarkTableBuild, FailuresRaise553AndAllocateNothing)
     EXPECT_EQ(RaisedCode(narrow, 2, &message), 553u);
     EXPECT_EQ(message, "device data width specified niether 16 nor 8!?");
 
-    host.SetValue("Special BB Mark Valid", 1);
-    host.SetValue("Bad Block Marker Offset", 64);
-    EXPECT_EQ(RaisedCode(kSwitchLayout, 1, &message), 553u);
-    EXPECT_EQ(message, "Invalid setting for \"Bad Block Marker Offset\"");
-
     host.FailMallocAt(1);
     EXPECT_EQ(RaisedCode(narrow, 1, &message), 553u);
     EXPECT_EQ(message, "Allocation of Special BB Mark table Failed.");
+    EXPECT_EQ(host.LiveAllocations(), 0u);
+}
+
+// The last entry holds the end code, so an offset there would never be
+// looked at: it is refused like one past the table, on either bus.
+TEST_F(MarkTableBuild, OffsetAtOrBeyondTheEndCodeIsRefused)
+{
+    struct OffsetCase {
+        const char* name;
+        const Layout* layout;
+        std::uint32_t word_size;
+        std::uint32_t offset;
+    };
+    const OffsetCase cases[] = {
+        {"32 entries, offset 31 (the end code)", &kSkipMarkLayout, 1, 31},
+        {"32 entries, offset 31, 16-bit", &kSkipMarkLayout, 2, 31},
+        {"32 entries, offset 32", &kSkipMarkLayout, 1, 32},
+        {"32 entries, offset 0xFFFFFFFF", &kSkipMarkLayout, 1, 0xFFFFFFFFu},
+        {"64 entries, offset 63 (the end code)", &kSwitchLayout, 1, 63},
+        {"64 entries, offset 63, 16-bit", &kSwitchLayout, 2, 63},
+        {"64 entries, offset 64", &kSwitchLayout, 1, 64},
+        {"64 entries, offset 0xFFFFFFFF", &kSwitchLayout, 1, 0xFFFFFFFFu},
+    };
+    host.SetValue("Special BB Mark Valid", 1);
+    for (const auto& c : cases) {
+        host.SetValue("Bad Block Marker Offset", c.offset);
+        std::string message;
+        EXPECT_EQ(RaisedCode(*c.layout, c.word_size, &message), 553u) << c.name;
+        EXPECT_EQ(message, "Invalid setting for \"Bad Block Marker Offset\"") << c.name;
+    }
     EXPECT_EQ(host.LiveAllocations(), 0u);
 }
 

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "data_job.h"
+#include "partition_settings.h"
 
 using namespace e2;
 using Op = AlgorithmTypes::DEV_OP_E;
@@ -18,12 +20,12 @@ using Op = AlgorithmTypes::DEV_OP_E;
 namespace {
 
 constexpr std::uint32_t kImageBlocks = 3;
-constexpr std::uint32_t kBlocksKept = 8;  // device blocks compared: the image's, its skips and some beyond
+constexpr std::uint32_t kBlocksKept = 12;  // device blocks compared: the image's, its skips and some beyond
 
 struct Job {
     const char* name;
     std::uint8_t failed;                           // the DUTs the job fails
-    std::uint32_t scheme;                          // 0 None, 1 Skip Bad Blocks
+    std::uint32_t scheme;                          // "Bad block handling type"
     std::uint32_t verify_after_programming;        // the setting
     bool erase;                                    // the job erases first
     std::function<void(SimBench&)> faults;         // before the program job
@@ -41,7 +43,19 @@ struct Job {
     // back in the compare's result byte, which the verify reports as a
     // compare failure of that socket.
     bool read_as_verify = false;
+    // The scheme's settings, before Initialize (null: none); schemes that
+    // deselect blocks in map 1 there get windows of several blocks, so the
+    // streamed pass has blocks to leave out and blocks after them to place.
+    std::function<void(SimBench&)> scheme_settings = nullptr;
+    std::uint32_t window_blocks = 1;
+    std::uint32_t image_blocks = kImageBlocks;
+    // The streamed pass takes every block of its window through the stream,
+    // also those the job leaves out: only a job that programs most of them
+    // is held to the engine's speed.
+    bool timed = true;
 };
+
+void PrintTo(const Job& job, std::ostream* os) { *os << job.name; }
 
 using Reports = std::vector<std::pair<int, int>>;  // (operation code, DUT mask) in report order
 
@@ -62,9 +76,9 @@ Reports ReportsFrom(const sim::SimHost& host, std::size_t first)
     return out;
 }
 
-ImagePageInfo StreamWindow(std::vector<std::uint8_t>& image, std::uint32_t first)
+ImagePageInfo StreamWindow(std::vector<std::uint8_t>& image, std::uint32_t first, std::uint32_t count)
 {
-    ImagePageInfo w = Window(image, first, 1);
+    ImagePageInfo w = Window(image, first, count);
     w.src_kind = 4;  // a streamed image: the Flux-Drive path takes it
     w.stream_offset = static_cast<std::uint64_t>(first) * kBlockBytes;
     return w;
@@ -74,14 +88,15 @@ Outcome RunJob(sim::FpgaBuild build, const Job& job)
 {
     bDisable_FD = false;  // as at module load
     SimBench bench(BenchFor(build));
-    Configure(bench, job.scheme, kImageBlocks);
+    Configure(bench, job.scheme, job.image_blocks);
     sim::SimHost& host = bench.Host();
     host.SetValue("Verify After Programming", job.verify_after_programming);
-    std::vector<std::uint8_t> image = MakeImage(kImageBlocks, 7);
+    std::vector<std::uint8_t> image = MakeImage(job.image_blocks, 7);
     host.SetImage(image);
     bench.PlantBadBlock(1, 1);
     bench.PlantBadBlock(3, 2);
     if (job.faults) job.faults(bench);
+    if (job.scheme_settings) job.scheme_settings(bench);
 
     Outcome out;
     StdNand* nand = bench.Nand();
@@ -90,8 +105,8 @@ Outcome RunJob(sim::FpgaBuild build, const Job& job)
     nand->PowerUp();
     if (job.erase) out.results.push_back(nand->Erase());
     out.results.push_back(nand->BlankCheck());
-    for (std::uint32_t first = 0; first < kImageBlocks; ++first) {
-        ImagePageInfo w = StreamWindow(image, first);
+    for (std::uint32_t first = 0; first < job.image_blocks; first += job.window_blocks) {
+        ImagePageInfo w = StreamWindow(image, first, std::min(job.window_blocks, job.image_blocks - first));
         const std::uint64_t started = bench.ClockNs();
         out.results.push_back(nand->Program(w));
         out.program_ns += bench.ClockNs() - started;
@@ -106,8 +121,8 @@ Outcome RunJob(sim::FpgaBuild build, const Job& job)
         job.before_verify(bench);
         host.SetCurrentOp(13);
         nand->PowerUp();
-        for (std::uint32_t first = 0; first < kImageBlocks; ++first) {
-            ImagePageInfo w = StreamWindow(image, first);
+        for (std::uint32_t first = 0; first < job.image_blocks; first += job.window_blocks) {
+            ImagePageInfo w = StreamWindow(image, first, std::min(job.window_blocks, job.image_blocks - first));
             out.results.push_back(nand->Verify(w));
         }
         nand->PowerDown();
@@ -118,6 +133,10 @@ Outcome RunJob(sim::FpgaBuild build, const Job& job)
         for (std::uint32_t b = 0; b < kBlocksKept; ++b)
             for (std::uint32_t p = 0; p < kPages; ++p) out.pages.push_back(bench.Page(s, b, p));
     for (const std::string& e : host.Errors()) ADD_FAILURE() << "host: " << e;
+    // A sound run has no cycle the simulated parts, bus or controller refuse.
+    const std::vector<std::string> protocol = bench.ProtocolErrors();
+    EXPECT_TRUE(protocol.empty()) << protocol.size() << " protocol errors, the first: " << protocol.front();
+    bench.AllowProtocolErrors();  // named once above
     return out;
 }
 
@@ -178,7 +197,7 @@ TEST_P(SameJobOnEveryBuild, LeavesTheSameDevicesAndFailsTheSameSockets)
         }
         // The page engine keeps the NAND busy: no slower than the CPU-driven
         // path (a failing page costs the engine its result's long poll).
-        if (standard.failed == 0) {
+        if (standard.failed == 0 && job.timed) {
             EXPECT_LE(fast.program_ns, standard.program_ns);
         }
     }
@@ -203,6 +222,45 @@ void FlipWithinAndBeyondTheAllowance(SimBench& b)
     b.Faults(2).FlipStoredBits(0, 12, 300, 0x01);
     b.Faults(3).FlipStoredBits(1, 50, 2100, 0x07);
 }
+
+// Schemes that take blocks out of map 1 at Initialize: QMP and SMP leave
+// each partition's reserve (blocks 2, 3 and 7) and the rest of the device
+// out, "Block 0 Only" everything but block 0.
+void QmpTwoPartitions(SimBench& b) { parttest::SetQmp(b.Host(), {{0, 3, 2}, {4, 7, 3}}); }
+void SmpTwoPartitions(SimBench& b) { parttest::SetSmp(b.Host(), {{0, 3, 2}, {4, 7, 3}}); }
+Job SchemeJob(const char* name, std::uint32_t scheme, std::function<void(SimBench&)> settings,
+              std::uint32_t window_blocks, std::function<void(SimBench&)> before_verify = nullptr,
+              std::uint8_t failed = 0, bool timed = true)
+{
+    Job job{name, failed, scheme, 0, false, nullptr, before_verify};
+    job.timed = timed;
+    job.scheme_settings = std::move(settings);
+    job.window_blocks = window_blocks;
+    job.image_blocks = 8;
+    return job;
+}
+// Pages the scheme builds per socket, which the streamed pass hands to the
+// processor, at the end of a block that more blocks follow in the window:
+// HCC EFFS's table page (the last page of block 0), and every page of the
+// OMAP boot partition (copies of image block 0 in blocks 0 and 1).
+void OmapBootPartition(SimBench& b)
+{
+    parttest::SetSmp(b.Host(), {{0, 2, 1}, {3, 5, 1}});
+    b.Host().SetWorkSpaceSize(kBlockBytes);
+}
+// A damaged reserve block would fail a verify that did not leave it out.
+void DamageReserve(SimBench& b) { b.WriteBytes(0, 2, 10, 100, {0x00}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, SameJobOnEveryBuild,
+    ::testing::Values(SchemeJob("QmpReservesLeftOutInWindowsOfThree", 26, QmpTwoPartitions, 3),
+                      SchemeJob("QmpSeparateVerifyJobLeavesTheReservesOut", 26, QmpTwoPartitions, 8, DamageReserve),
+                      SchemeJob("SmpSpareBlocksLeftOut", 66, SmpTwoPartitions, 8),
+                      SchemeJob("Block0Only", 209, nullptr, 4, nullptr, 0, false),
+                      SchemeJob("HccEffsTablePage", 166, nullptr, 8),
+                      // The processor writes these pages on every build.
+                      SchemeJob("OmapBootCopies", 120, OmapBootPartition, 8, nullptr, 0, false)),
+    [](const ::testing::TestParamInfo<Job>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, SameJobOnEveryBuild,

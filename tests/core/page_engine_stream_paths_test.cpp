@@ -198,6 +198,28 @@ TEST(FluxDrive, EachPageIsReportedOnceAcrossBlockBoundaries)
     EXPECT_EQ(t.Host().FailReports(), want);
 }
 
+// The result of a block's last page is collected after the block, also
+// when more blocks follow: the socket whose page 63 failed is failed there
+// and takes nothing more, on the page engine and on the streamed pass.
+TEST(PageEngine, AStatusFailureAtTheLastPageOfABlockFailsThatSocket)
+{
+    for (sim::FpgaBuild build : {sim::FpgaBuild::SpeedUp, sim::FpgaBuild::FluxDrive}) {
+        SCOPED_TRACE(build == sim::FpgaBuild::SpeedUp ? "speed-up" : "Flux-Drive");
+        StreamBench t(build, 1, 2);
+        t.bench.Faults(2).FailProgram(0, 63, true, sim::Persistence::OneShot);
+        t.Start();
+        ImagePageInfo w = t.StreamWindow(0, 2);
+        EXPECT_EQ(t.Nand().Program(w), 0);
+        EXPECT_EQ(Reported(t.Host()), (std::vector<R>{R{Op::DEV_OP_PROGRAM, 0x4, 63}}));
+        EXPECT_EQ(t.Host().FailedDuts(), 0x4);
+        EXPECT_EQ(t.Nand().Verify(w), 0);
+        EXPECT_EQ(t.Host().FailReports().size(), 1u);
+        for (int s : {0, 1, 3})
+            for (std::uint32_t b = 0; b < 2; ++b) EXPECT_TRUE(BlockHolds(t.bench, s, b, t.image, b));
+        EXPECT_TRUE(BlockBlank(t.bench, 2, 1));
+    }
+}
+
 TEST(FluxDrive, StopRequestAndFailedResetEndThePass)
 {
     {

@@ -283,6 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
         BitErrorCase{"AnyBitFailsWithoutAllowance", 0, 100, {{100, 0x01}, {300, 0x01}},
                      {{Op::DEV_OP_VERIFY, 0x1, 0x2003 + 100, 0}}, {"Verify blk 2 page 3 - fail Skt4 (1 bit-errors)"}, 99},
         BitErrorCase{"ThreeBitsPassWithAllowanceFour", 4, 100, {{100, 0x07}}, {}, {}, 97},
+        // Exactly the allowance, spread over three words: the page passes and
+        // the block's budget is charged the page's count once.
+        BitErrorCase{"ExactlyTheAllowancePassesAndIsChargedOnce", 4, 100, {{100, 0x03}, {500, 0x01}, {2000, 0x01}},
+                     {}, {}, 96},
+        BitErrorCase{"ExactlyTheAllowanceAndTheBudgetPass", 4, 4, {{7, 0x81}, {2111, 0x41}}, {}, {}, 0},
         BitErrorCase{"FiveBitsFailOnceWithAllowanceFour",
                      4,
                      100,

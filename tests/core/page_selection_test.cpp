@@ -137,13 +137,26 @@ TEST(PageSockets, APageIsWrittenOnlyToTheSocketsWithDataAndEachGetsItsOwn)
 
 TEST(BlankCheck, ReportsEveryNonErasedWordWithItsAddress)
 {
-    SimBench bench;
-    bench.WriteBytes(3, 1, 2, 7, {0x7F});
-    StdNand* nand = StartJob(bench, kSkip, 2);
-    EXPECT_EQ(nand->BlankCheck(), 0);
-    const std::vector<sim::FailReport> expected = {{Op::DEV_OP_BLANKCHECK, 0x8, ((1u << 12) | 2) + 7, 0xFFFF}};
-    EXPECT_EQ(bench.Host().FailReports(), expected);
-    nand->PowerDown();
+    struct Dirty {
+        int dut;
+        std::uint32_t block, page, column;
+    };
+    // Every page of a block is read, to the last byte of its spare area.
+    const Dirty cases[] = {{3, 1, 2, 7}, {0, 0, 63, 0}, {2, 1, 63, kPageBytes - 1}, {1, 0, 40, 2048}};
+    for (const Dirty& c : cases) {
+        SCOPED_TRACE(testing::Message() << "DUT " << c.dut << " block " << c.block << " page " << c.page
+                                        << " column " << c.column);
+        SimBench bench;
+        bench.WriteBytes(c.dut, c.block, c.page, c.column, {0x7F});
+        StdNand* nand = StartJob(bench, kSkip, 2);
+        EXPECT_EQ(nand->BlankCheck(), 0);
+        const std::uint32_t address = ((c.block << 12) | c.page) + c.column;
+        const std::vector<sim::FailReport> expected = {
+            {Op::DEV_OP_BLANKCHECK, static_cast<std::uint8_t>(1u << c.dut), address, 0xFFFF}};
+        EXPECT_EQ(bench.Host().FailReports(), expected);
+        EXPECT_EQ(bench.Host().FailedDuts(), 1u << c.dut);
+        nand->PowerDown();
+    }
 }
 
 TEST(BlankCheck, TheSchemeCanLeaveASocketOutOfABlock)

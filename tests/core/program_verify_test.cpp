@@ -122,17 +122,6 @@ TEST(ProgramJob, NoneErasesBadBlocksAndPowerDownFailsTheSocketsWhoseMarksWentAwa
     EXPECT_EQ(bench.Spare(2, 0, 0)[0], 0x00);
 }
 
-namespace {
-
-// The single-socket port reads DUT `dut` (resource 6 bits 8-9).
-void SelectReadDut(SimBench& bench, int dut)
-{
-    sim::NandFpga& fpga = bench.Fpga();
-    fpga.SetDutStatus(static_cast<std::uint16_t>((fpga.DutStatus() & ~0x0300u) | (static_cast<unsigned>(dut) << 8)));
-}
-
-}  // namespace
-
 TEST(ReadJob, ReadsTheImageBackThroughEachSocketsTranslation)
 {
     SimBench bench;

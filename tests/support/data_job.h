@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,6 +136,42 @@ inline ::testing::AssertionResult BlockBlank(const SimBench& bench, int dut, std
             return ::testing::AssertionFailure() << "DUT " << dut << " block " << device_block << " page " << p
                                                  << " not blank";
     return ::testing::AssertionSuccess();
+}
+
+// Device block -> the image block it holds, on one socket.
+using Placement = std::map<std::uint32_t, std::uint32_t>;
+
+// Each device block of `placed` holds its image block; every other block of
+// [0, last] but the socket's bad blocks stays blank.
+inline void ExpectPlacement(const SimBench& bench, int dut, const std::vector<std::uint8_t>& image,
+                            const Placement& placed, std::uint32_t last, const std::vector<std::uint32_t>& bad = {})
+{
+    for (const auto& p : placed) EXPECT_TRUE(BlockHolds(bench, dut, p.first, image, p.second));
+    for (std::uint32_t b = 0; b <= last; ++b) {
+        if (placed.count(b) || std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
+        EXPECT_TRUE(BlockBlank(bench, dut, b)) << "DUT " << dut << " block " << b;
+    }
+}
+
+// Each device block of `placed` (device block -> the image block it holds)
+// holds its image block on DUT `dut`; every other block of `checked` but
+// the DUT's bad blocks is blank.
+inline void ExpectPlaced(const SimBench& bench, int dut, const std::vector<std::uint8_t>& image,
+                         const std::map<std::uint32_t, std::uint32_t>& placed, const std::vector<std::uint32_t>& checked,
+                         const std::vector<std::uint32_t>& bad = {})
+{
+    for (const auto& p : placed) EXPECT_TRUE(BlockHolds(bench, dut, p.first, image, p.second));
+    for (std::uint32_t b : checked) {
+        if (placed.count(b) || std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
+        EXPECT_TRUE(BlockBlank(bench, dut, b));
+    }
+}
+
+// The single-socket port reads DUT `dut` from now on (resource 6 bits 8-9).
+inline void SelectReadDut(SimBench& bench, int dut)
+{
+    sim::NandFpga& fpga = bench.Fpga();
+    fpga.SetDutStatus(static_cast<std::uint16_t>((fpga.DutStatus() & ~0x0300u) | (static_cast<unsigned>(dut) << 8)));
 }
 
 // Pages of `block` the engine sent a program command for on DUT `dut`.

@@ -21,7 +21,7 @@ struct Outcome {
     std::string err;
 };
 
-bool Exists(const std::string& path)
+inline bool Exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -52,9 +52,12 @@ protected:
         int code = nandjob::NandJobMain(static_cast<int>(argv.size()), argv.data(), out, err, false);
         return {code, out.str(), err.str()};
     }
-    Outcome RunJob(const std::string& job_text) const
+    // `more`: further command-line arguments, such as "--no-dumps".
+    Outcome RunJob(const std::string& job_text, const std::vector<std::string>& more = {}) const
     {
-        return Nandjob({"run", Write("job.json", job_text), "--out", Path("out")});
+        std::vector<std::string> args = {"run", Write("job.json", job_text), "--out", Path("out")};
+        args.insert(args.end(), more.begin(), more.end());
+        return Nandjob(args);
     }
 
     std::string m_dir;

@@ -67,6 +67,33 @@ protected:
         return out;
     }
 
+    // Blocks of map 1 in [first, last] that are selected.
+    std::vector<std::uint32_t> Selected(std::uint32_t first, std::uint32_t last)
+    {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t b = first; b <= last; ++b)
+            if (Host().MapSelected(1, b)) out.push_back(b);
+        return out;
+    }
+
+    // The failure reports that name DUT `dut`.
+    std::vector<sim::FailReport> FailReportsOf(int dut)
+    {
+        std::vector<sim::FailReport> out;
+        for (const sim::FailReport& r : Host().FailReports())
+            if (r.dut_mask & (1u << dut)) out.push_back(r);
+        return out;
+    }
+
+    // The event-log lines that hold `text`.
+    std::vector<std::string> LinesWith(const std::string& text)
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : Host().EventLog())
+            if (line.find(text) != std::string::npos) out.push_back(line);
+        return out;
+    }
+
     static std::vector<std::uint32_t> Range(std::uint32_t first, std::uint32_t last)
     {
         std::vector<std::uint32_t> out;

@@ -20,18 +20,22 @@ struct Part {
     std::uint32_t length;
 };
 
-// "QMP Partition N Start/End/Length" in blocks for N = 1..16; partitions
-// past the rows are unused.
-inline void SetQmp(sim::SimHost& host, const std::vector<Part>& parts)
+// "<prefix> Partition N Start/End/Length" in blocks for N = 1..16;
+// partitions past the rows are unused.
+inline void SetBlockPartitions(sim::SimHost& host, const char* prefix, const std::vector<Part>& parts)
 {
     for (unsigned n = 1; n <= 16; ++n) {
         const Part part = n <= parts.size() ? parts[n - 1] : Part{kUnused, kUnused, 0};
-        const std::string key = "QMP Partition " + std::to_string(n);
+        const std::string key = std::string(prefix) + " Partition " + std::to_string(n);
         host.SetValue(key + " Start", part.start);
         host.SetValue(key + " End", part.end);
         host.SetValue(key + " Length", part.length);
     }
 }
+
+// The QMP keys ("QMP Partition N ..."), and Infinion's of the same form ("IMP Partition N ...").
+inline void SetQmp(sim::SimHost& host, const std::vector<Part>& parts) { SetBlockPartitions(host, "QMP", parts); }
+inline void SetImp(sim::SimHost& host, const std::vector<Part>& parts) { SetBlockPartitions(host, "IMP", parts); }
 
 // "SMP Partition Number" and the rows, given in blocks and written as page
 // numbers (Start: first page, End: last page, Length: all pages).
@@ -43,6 +47,25 @@ inline void SetSmp(sim::SimHost& host, const std::vector<Part>& parts)
         host.SetValue(key + " Start", parts[n - 1].start * 64);
         host.SetValue(key + " End", parts[n - 1].end * 64 + 63);
         host.SetValue(key + " Length", parts[n - 1].length * 64);
+    }
+}
+
+// An "ALG_MBBS: Partition %d ..." partition: first block, data blocks, blocks spanned.
+struct MbbsPart {
+    std::uint32_t start;
+    std::uint32_t length;
+    std::uint32_t size;
+};
+
+// "ALG_MBBS: Partition N Start/Length/Size" for N = 0 .. rows - 1; the keys
+// of later partitions stay absent (unused).
+inline void SetMbbs(sim::SimHost& host, const std::vector<MbbsPart>& parts)
+{
+    for (unsigned n = 0; n < parts.size(); ++n) {
+        const std::string key = "ALG_MBBS: Partition " + std::to_string(n);
+        host.SetValue(key + " Start", parts[n].start);
+        host.SetValue(key + " Length", parts[n].length);
+        host.SetValue(key + " Size", parts[n].size);
     }
 }
 

@@ -2,11 +2,72 @@
 // system's routines and pages against.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace reference {
+
+// The line and column parities of a 512-byte sector, every data bit walked:
+// L[k][v] is the parity of all bits of the bytes whose index bit k is v;
+// C[0..5] those of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5} {2,3,6,7}
+// {0,1,2,3} {4,5,6,7} over all bytes.
+struct SectorParities {
+    int L[9][2] = {};
+    int C[6] = {};
+};
+
+inline SectorParities LineAndColumnParities(const std::uint8_t* d)
+{
+    const int columns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+    SectorParities p;
+    for (int i = 0; i < 512; ++i)
+        for (int b = 0; b < 8; ++b) {
+            int bit = (d[i] >> b) & 1;
+            for (int k = 0; k < 9; ++k) p.L[k][(i >> k) & 1] ^= bit;
+            for (int c = 0; c < 6; ++c)
+                for (int m : columns[c])
+                    if (m == b) p.C[c] ^= bit;
+        }
+    return p;
+}
+
+// Eight parity bits as a byte, the first in bit 7.
+inline std::uint8_t ParityByte(const int (&bits)[8])
+{
+    int v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 1) | bits[i];
+    return static_cast<std::uint8_t>(v);
+}
+
+// The 3-byte Hamming code of a sector: L(3,1) .. L(0,0); L(7,1) .. L(4,0);
+// C5 .. C0 L(8,1) L(8,0); complemented with invert.
+inline std::array<std::uint8_t, 3> SectorHamming(const std::uint8_t* d, bool invert)
+{
+    SectorParities p = LineAndColumnParities(d);
+    auto& L = p.L;
+    auto& C = p.C;
+    std::array<std::uint8_t, 3> c = {
+        ParityByte({L[3][1], L[3][0], L[2][1], L[2][0], L[1][1], L[1][0], L[0][1], L[0][0]}),
+        ParityByte({L[7][1], L[7][0], L[6][1], L[6][0], L[5][1], L[5][0], L[4][1], L[4][0]}),
+        ParityByte({C[5], C[4], C[3], C[2], C[1], C[0], L[8][1], L[8][0]})};
+    if (invert)
+        for (auto& b : c) b = static_cast<std::uint8_t>(~b);
+    return c;
+}
+
+// The same code with the two lowest pairs of the first byte exchanged (the
+// word-wise controller's layout): L(1,0) L(1,1) L(0,0) L(0,1) in bits 3..0.
+inline std::array<std::uint8_t, 3> SectorHammingWordwise(const std::uint8_t* d)
+{
+    SectorParities p = LineAndColumnParities(d);
+    auto& L = p.L;
+    std::array<std::uint8_t, 3> c = SectorHamming(d, false);
+    c[0] = ParityByte({L[3][1], L[3][0], L[2][1], L[2][0], L[1][0], L[1][1], L[0][0], L[0][1]});
+    return c;
+}
 
 // The DPS sector code: every data bit, at its 12-bit address a = 16 * word
 // + bit, feeds P0[t] or P1[t] of each address bit t; the 24 bits are
@@ -146,6 +207,163 @@ inline std::vector<std::uint8_t> Rs1024SectorParity(const std::uint8_t* data)
     for (unsigned n = 0; n < 80; ++n)
         if ((p[n / 10] >> (n % 10)) & 1u) bytes[n / 8] |= static_cast<std::uint8_t>(1u << (n % 8));
     return bytes;
+}
+
+// ---- binary polynomials and GF(2^m), for the BCH codes ----
+
+// A binary polynomial, one coefficient per entry, lowest power first.
+using BitPoly = std::vector<std::uint8_t>;
+
+// The polynomial of a hexadecimal bit mask ("1381A10BDA2D8F": bit i of the
+// number = coefficient of x^i).
+inline BitPoly PolyFromHex(const char* hex)
+{
+    std::vector<unsigned> nibbles;
+    for (const char* c = hex; *c; ++c)
+        nibbles.push_back(static_cast<unsigned>(*c <= '9' ? *c - '0' : (*c | 0x20) - 'a' + 10));
+    BitPoly p(4 * nibbles.size(), 0);
+    for (std::size_t k = 0; k < nibbles.size(); ++k)
+        for (unsigned b = 0; b < 4; ++b) p[4 * (nibbles.size() - 1 - k) + b] = (nibbles[k] >> b) & 1u;
+    while (p.size() > 1 && !p.back()) p.pop_back();
+    return p;
+}
+
+// x^r m(x) mod g(x) by long division, r = deg g; the message's coefficients
+// come highest power first; the remainder's r coefficients too.
+inline std::vector<std::uint8_t> BchRemainder(const std::vector<std::uint8_t>& message_high_first, const BitPoly& g)
+{
+    const std::size_t r = g.size() - 1;
+    std::vector<std::uint8_t> work(message_high_first);
+    work.resize(message_high_first.size() + r, 0);
+    for (std::size_t i = 0; i < message_high_first.size(); ++i)
+        if (work[i])
+            for (std::size_t k = 0; k <= r; ++k) work[i + k] ^= g[r - k];
+    return std::vector<std::uint8_t>(work.end() - static_cast<std::ptrdiff_t>(r), work.end());
+}
+
+// The bits of bytes, each byte from bit 7 to bit 0.
+inline std::vector<std::uint8_t> BitsMsbFirst(const std::uint8_t* bytes, std::size_t count)
+{
+    std::vector<std::uint8_t> bits;
+    for (std::size_t i = 0; i < count; ++i)
+        for (int k = 7; k >= 0; --k) bits.push_back((bytes[i] >> k) & 1u);
+    return bits;
+}
+
+// c(alpha^e) for a binary polynomial given highest power first, alpha = x.
+inline std::uint32_t GfEvaluate(const std::vector<std::uint8_t>& high_first, std::uint32_t e, unsigned m,
+                                std::uint32_t poly)
+{
+    const int degree = static_cast<int>(m);
+    std::uint32_t beta = 1;
+    for (std::uint32_t k = 0; k < e; ++k) beta = GfMul(beta, 2, degree, poly);
+    std::uint32_t acc = 0;
+    for (std::uint8_t c : high_first) acc = GfMul(acc, beta, degree, poly) ^ c;
+    return acc;
+}
+
+// True when the codeword (message bits, then the parity bits, highest power
+// first) vanishes at alpha, alpha^2, ..., alpha^2t of GF(2^m).
+inline bool BchCodewordVanishes(std::vector<std::uint8_t> message_high_first,
+                                const std::vector<std::uint8_t>& parity_high_first, unsigned m, std::uint32_t poly,
+                                unsigned t)
+{
+    message_high_first.insert(message_high_first.end(), parity_high_first.begin(), parity_high_first.end());
+    for (std::uint32_t e = 1; e <= 2 * t; ++e)
+        if (GfEvaluate(message_high_first, e, m, poly) != 0) return false;
+    return true;
+}
+
+// A CRC taken most significant bit first, as division: the initial value
+// XORed into the first `width` message bits, the message times x^width,
+// the remainder modulo the polynomial (its top term x^width implied).
+inline std::uint32_t CrcMsbByDivision(const std::vector<std::uint8_t>& data, unsigned width, std::uint32_t poly,
+                                      std::uint32_t init)
+{
+    std::vector<std::uint8_t> bits = BitsMsbFirst(data.data(), data.size());
+    bits.resize(bits.size() + width, 0);
+    for (unsigned k = 0; k < width; ++k) bits[k] ^= (init >> (width - 1 - k)) & 1u;
+    for (std::size_t i = 0; i + width < bits.size(); ++i)
+        if (bits[i]) {
+            for (unsigned k = 1; k <= width; ++k) bits[i + k] ^= (poly >> (width - k)) & 1u;
+            bits[i] = 0;
+        }
+    std::uint32_t r = 0;
+    for (std::size_t i = bits.size() - width; i < bits.size(); ++i) r = (r << 1) | bits[i];
+    return r;
+}
+
+// The line and column parities of a run of bytes, each walked bit by bit:
+// LP(2k + v) is the parity of every bit of the bytes whose index bit k is v;
+// CP0 .. CP5 the parities of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5}
+// {2,3,6,7} {0..3} {4..7} over all bytes.
+struct LineColumnBits {
+    unsigned lp[18] = {};
+    unsigned cp[6] = {};
+};
+
+inline LineColumnBits LineColumnBitByBit(const std::uint8_t* data, std::size_t length)
+{
+    const unsigned columns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+    LineColumnBits p;
+    for (std::size_t i = 0; i < length; ++i)
+        for (unsigned b = 0; b < 8; ++b) {
+            const unsigned bit = (data[i] >> b) & 1u;
+            for (unsigned k = 0; k < 9; ++k) p.lp[2 * k + ((i >> k) & 1u)] ^= bit;
+            for (unsigned c = 0; c < 6; ++c)
+                for (unsigned m : columns[c])
+                    if (m == b) p.cp[c] ^= bit;
+        }
+    return p;
+}
+
+// A code byte by byte from a table of parity names, bit 7 first ("LPn",
+// "CPn", or "0" for a bit that is always 0); `invert` complements every
+// parity, never the constant bits.
+using CodeTable = std::vector<std::array<const char*, 8>>;
+inline std::vector<std::uint8_t> PackCode(const LineColumnBits& p, const CodeTable& table, bool invert)
+{
+    std::vector<std::uint8_t> out;
+    for (const auto& names : table) {
+        unsigned byte = 0;
+        for (const char* name : names) {
+            const std::string n(name);
+            unsigned bit = 0;
+            if (n != "0") {
+                const unsigned index = static_cast<unsigned>(std::stoi(n.substr(2)));
+                bit = (n[0] == 'L' ? p.lp[index] : p.cp[index]) ^ (invert ? 1u : 0u);
+            }
+            byte = (byte << 1) | bit;
+        }
+        out.push_back(static_cast<std::uint8_t>(byte));
+    }
+    return out;
+}
+
+// The MTK spare codes by their tables: 512 bytes plain, 256 and 8 bytes inverted.
+inline std::vector<std::uint8_t> MtkSectorCode(const std::uint8_t* sector)
+{
+    return PackCode(LineColumnBitByBit(sector, 512),
+                    {{"LP8", "LP6", "LP4", "LP2", "LP0", "CP4", "CP2", "CP0"},
+                     {"0", "0", "0", "0", "LP16", "LP14", "LP12", "LP10"},
+                     {"LP9", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"},
+                     {"0", "0", "0", "0", "LP17", "LP15", "LP13", "LP11"}},
+                    false);
+}
+inline std::vector<std::uint8_t> MtkHalfCode(const std::uint8_t* half)
+{
+    return PackCode(LineColumnBitByBit(half, 256),
+                    {{"0", "LP14", "LP12", "LP10", "LP8", "LP6", "LP4", "LP2"},
+                     {"LP0", "CP4", "CP2", "CP0", "0", "LP15", "LP13", "LP11"},
+                     {"LP9", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"}},
+                    true);
+}
+inline std::vector<std::uint8_t> MtkSpareCode(const std::uint8_t* eight)
+{
+    return PackCode(LineColumnBitByBit(eight, 8),
+                    {{"0", "LP6", "LP4", "LP2", "LP0", "CP4", "CP2", "CP0"},
+                     {"0", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"}},
+                    true);
 }
 
 }  // namespace reference

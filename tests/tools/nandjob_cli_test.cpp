@@ -75,6 +75,7 @@ const std::string kFaultColumn =
     R"({"sockets": {"1": {"faults": [{"kind": "read bit flip", "block": 3, "page": 0, "column": 2112, "mask": 1}]}},
         "operations": []})";
 const std::string kFaultBusy = R"({"sockets": {"1": {"faults": [{"kind": "stuck busy", "polls": "ever"}]}}, "operations": []})";
+const std::string kNoOperation = R"({"sockets": {"1": {}}, "operations": []})";
 const std::string kFaultOnce = R"({"sockets": {"1": {"faults": [{"kind": "erase fail", "block": 1, "once": 1}]}}, "operations": []})";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadJob{"fault_without_page", kFaultNoPage.c_str(), "this fault needs \"page\""},
         BadJob{"fault_column_beyond_page", kFaultColumn.c_str(), "\"column\": expected a whole number from 0 to 2111"},
         BadJob{"fault_busy_polls_text", kFaultBusy.c_str(), "\"polls\": expected a whole number"},
-        BadJob{"fault_once_not_bool", kFaultOnce.c_str(), "\"once\": expected true or false, got a number"}),
+        BadJob{"fault_once_not_bool", kFaultOnce.c_str(), "\"once\": expected true or false, got a number"},
+        BadJob{"no_operation", kNoOperation.c_str(), "\"operations\": the job asks for no operation"}),
     [](const ::testing::TestParamInfo<BadJob>& info) { return std::string(info.param.name); });
 
 TEST_F(NandJob, ImageLargerThanTheDeviceIsRefusedBeforeAnythingRuns)
@@ -221,6 +223,80 @@ TEST_F(NandJob, SchemesListsTheRegistryWithIdNameAndFile)
     EXPECT_EQ(rows[2].substr(0, 23), "    1  Skip Bad Blocks ");
     EXPECT_NE(rows[2].find("bbm/BBMgr_Skip"), std::string::npos) << rows[2];
     EXPECT_NE(o.out.find("  181  Skip with Atmel BBM Largepage "), std::string::npos) << o.out;
+}
+
+struct UnreadCase {
+    const char* name;
+    const char* job;
+    int code;             // 2: refused; 1: the job ended early, a warning only
+    const char* message;  // within standard error
+    const char* not_in;   // must not be in standard error ("" for no check)
+};
+void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
+
+class NandJobUnreadSetting : public NandJob, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(NandJobUnreadSetting, IsNamedAndFailsTheJob)
+{
+    const UnreadCase& c = GetParam();
+    Outcome o = RunJob(c.job, {"--no-dumps"});
+    EXPECT_EQ(o.code, c.code) << o.out << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    if (*c.not_in) {
+        EXPECT_EQ(o.err.find(c.not_in), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(Exists(Path("out/result.json")), c.code != 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, NandJobUnreadSetting,
+    ::testing::Values(
+        // The default maximum of 20 would pass a socket with two bad blocks.
+        UnreadCase{"misspelt", R"({"settings": {"Bad block handling type": 1, "BB: max alowed": 1},
+            "sockets": {"1": {"bad blocks": [3, 4]}}, "operations": ["erase"], "map 0": ["0-9"]})", 2,
+                   "job.json: the module never read the setting \"BB: max alowed\" during the job (did you mean "
+                   "\"BB: max allowed\"?)",
+                   ""},
+        UnreadCase{"nothing_close", R"({"settings": {"Bad block handling type": 1, "Colour of the sky": 3},
+            "sockets": {"1": {}}, "operations": ["erase"], "map 0": ["0-9"]})", 2,
+                   "the module never read the setting \"Colour of the sky\" during the job\n", "did you mean"},
+        // Read at the first program only.
+        UnreadCase{"not_read_by_these_operations", R"({"settings": {"Bad block handling type": 1,
+            "Fill bad block with zero": 1}, "sockets": {"1": {}}, "operations": ["erase"], "map 0": ["0-9"]})", 2,
+                   "the module never read the setting \"Fill bad block with zero\" during the job", ""},
+        // The failed erase leaves out the program that reads it.
+        UnreadCase{"job_ended_early", R"({"settings": {"Bad block handling type": 1, "Fill bad block with zero": 1},
+            "image": {"blocks": 1}, "sockets": {"1": {"faults": [{"kind": "erase fail", "block": 5}]}},
+            "operations": ["erase", "program"], "map 0": ["0-9"]})", 1,
+                   "warning: the module never read the setting \"Fill bad block with zero\" during the job (the "
+                   "job ended early)",
+                   ""}),
+    [](const ::testing::TestParamInfo<UnreadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(NandJob, NoDumpsLeavesTheVerdictAndTheLogs)
+{
+    Outcome o = RunJob(R"({"settings": {"Bad block handling type": 1}, "image": {"blocks": 1, "seed": 2},
+        "sockets": {"1": {}, "2": {}}, "operations": ["program", "verify", "read"]})", {"--no-dumps"});
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find("result: pass (2 of 2 devices passed)"), std::string::npos) << o.out;
+    for (const char* file : {"result.json", "eventlog.txt", "console.txt"}) EXPECT_TRUE(Exists(Path(std::string("out/") + file))) << file;
+    for (const char* file : {"socket1.bin", "socket2.bin", "read.bin"}) EXPECT_FALSE(Exists(Path(std::string("out/") + file))) << file;
+    std::ifstream in(Path("out/result.json"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"dump\": null"), std::string::npos) << text;
+}
+
+TEST_F(NandJob, WithoutOutTheOutputGoesToTheDefaultFolderNamedOnStandardOutput)
+{
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(m_dir.c_str()), 0);
+    Outcome o = Nandjob({"run", Write("job.json", R"({"settings": {"Bad block handling type": 1},
+        "sockets": {"1": {}}, "operations": ["erase"], "map 0": ["0-9"]})"), "--no-dumps"});
+    ASSERT_EQ(::chdir(here), 0);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out.rfind("output folder: nandjob-out/ (the default; --out DIR names another)\n", 0), 0u) << o.out;
+    EXPECT_TRUE(Exists(Path("nandjob-out/result.json")));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ using namespace e2;
 
 namespace {
 
-using Placement = std::map<std::uint32_t, std::uint32_t>;  // device block -> the image block it holds
 using Blocks = std::vector<std::uint32_t>;
 using Settings = std::map<std::string, std::uint32_t>;
 
@@ -47,18 +46,6 @@ void ProgramWindow(StdNand* nand, std::vector<std::uint8_t>& image, std::uint32_
     EXPECT_EQ(nand->Program(w), 0);
     if (verify) {
         EXPECT_EQ(nand->Verify(w), 0);
-    }
-}
-
-// Each device block of `placed` holds its image block; every other block of
-// [0, last] but the socket's bad blocks stays blank.
-void ExpectPlacement(const SimBench& bench, int dut, const std::vector<std::uint8_t>& image, const Placement& placed,
-                     std::uint32_t last, const Blocks& bad = {})
-{
-    for (const auto& p : placed) EXPECT_TRUE(BlockHolds(bench, dut, p.first, image, p.second));
-    for (std::uint32_t b = 0; b <= last; ++b) {
-        if (placed.count(b) || std::find(bad.begin(), bad.end(), b) != bad.end()) continue;
-        EXPECT_TRUE(BlockBlank(bench, dut, b));
     }
 }
 
@@ -103,8 +90,7 @@ TEST(PartitionJob, QmpPlacesEachPartitionsDataOnItsGoodBlocksPerSocket)
     // partitions' data come back; blocks past the data and blocks without a
     // place (outside the partitions, past a partition's End) read erased.
     ASSERT_EQ(nand->PowerUp(), 0);
-    sim::NandFpga& fpga = bench.Fpga();
-    fpga.SetDutStatus(static_cast<std::uint16_t>((fpga.DutStatus() & ~0x0300u) | (1u << 8)));  // read DUT 1
+    SelectReadDut(bench, 1);
     std::vector<std::uint8_t> back(image.size(), 0x00);
     ImagePageInfo w = Window(back, 0, 24);
     EXPECT_EQ(nand->Read(w), 0);

@@ -118,6 +118,23 @@ TEST_F(PartitionTest, QmpEndCheckAtTheDeviceEnd)
     EXPECT_EQ(e.file, "BBMgr_QualcommMPF");
 }
 
+// The order check refuses only a start before the previous partition's
+// data end: a partition may start right where they end.
+TEST_F(PartitionTest, QmpNextPartitionMayStartWhereThePreviousDataEnd)
+{
+    for (std::uint32_t id : {26u, 217u}) {
+        SCOPED_TRACE(testing::Message() << "ID " << id);
+        SelectAll();
+        SetQmp({{0, 7, 8}, {8, 20, 3}});
+        Start(id);
+        EXPECT_EQ(Deselected(), Range(11, 1023));
+        EXPECT_EQ(PowerUp({{}, {9}, {}, {}}), 0);
+        EXPECT_EQ(Map(1, 8, 10), (std::vector<std::uint32_t>{8, 10, 11}));
+        scheme->DeleteObj();
+        scheme = nullptr;
+    }
+}
+
 struct RefusedCase {
     const char* name;
     std::uint32_t id;
@@ -244,14 +261,22 @@ INSTANTIATE_TEST_SUITE_P(Partitions, MarkTables,
                                            MarkCase{"v21_offset_62", 215, 1, 62, {0, 62}}),
                          [](const ::testing::TestParamInfo<MarkCase>& i) { return std::string(i.param.name); });
 
-TEST_F(PartitionTest, MarkOffsetBeyondTheTableIsRefusedWhileValid)
+// Entry 63 of the 64-entry table holds the end code: a mark offset there
+// would never be looked at, so it is refused like one past the table.
+TEST_F(PartitionTest, MarkOffsetAtOrBeyondTheEndCodeIsRefusedWhileValid)
 {
-    SetSmpBlocks({{0, 9, 8}});
-    Host().SetValue("Special BB Mark Valid", 1);
-    Host().SetValue("Bad Block Marker Offset", 64);
-    const auto e = Raised([&] { Start(66); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"");
+    for (std::uint32_t id : {26u, 66u, 215u})
+        for (std::uint32_t offset : {63u, 64u, 0xFFFFFFFFu}) {
+            SetQmp({{0, 9, 8}});
+            SetSmpBlocks({{0, 9, 8}});
+            Host().SetValue("Special BB Mark Valid", 1);
+            Host().SetValue("Bad Block Marker Offset", offset);
+            const auto e = Raised([&] { Start(id); });
+            EXPECT_EQ(e.code, 553u) << "ID " << id << ", offset " << offset;
+            EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"") << "ID " << id << ", offset " << offset;
+            scheme->DeleteObj();
+            scheme = nullptr;
+        }
 }
 
 TEST_F(PartitionTest, SixteenPartitionSmpSchemesBringNoMarkTable)

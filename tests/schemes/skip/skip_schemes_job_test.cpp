@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "list_page.h"
 #include "scan_report.h"
 
 namespace {
@@ -252,25 +253,9 @@ struct ListPageJob {
 
 class ListPageJobs : public ::testing::TestWithParam<ListPageJob> {
 protected:
-    // The list page: magic, 0x00, 0xFF 0xFF, the count (listed + 1, low byte
-    // first), zeros up to the entries, the entries low byte first, 0xFF.
     static std::vector<std::uint8_t> ListPage(const ListPageJob& j, const List& bad)
     {
-        std::vector<std::uint8_t> page(kPageBytes, 0xFF);
-        std::size_t at = 0;
-        for (const char* c = j.magic; *c; ++c) page[at++] = static_cast<std::uint8_t>(*c);
-        page[at++] = 0x00;
-        at += 2;
-        const std::uint32_t count = static_cast<std::uint32_t>(bad.size()) + 1;
-        page[at++] = static_cast<std::uint8_t>(count);
-        if (j.count_bytes == 2) page[at++] = static_cast<std::uint8_t>(count >> 8);
-        page[at++] = 0x00;
-        page[at++] = 0x00;
-        for (std::uint32_t b : bad) {
-            page[at++] = static_cast<std::uint8_t>(b);
-            page[at++] = static_cast<std::uint8_t>(b >> 8);
-        }
-        return page;
+        return listpage::ExpectedListPage(j.magic, j.count_bytes, bad);
     }
 };
 

@@ -455,6 +455,29 @@ TEST_F(ListPages, ASocketWithoutRoomForTheListBlockIsFailedAndLeftUnmapped)
     }
 }
 
+// Only the image blocks map 1 selects need room: a socket at the limit
+// passes a job that leaves the top image block out, and that block, which
+// would land past its device, is placed nowhere there.
+TEST_F(ListPages, OnlyTheImageBlocksMap1SelectsNeedRoom)
+{
+    List twenty;
+    for (std::uint32_t b = 0; b < 20; ++b) twenty.push_back(100 + b);
+    for (std::uint32_t id : {53u, 72u}) {
+        SCOPED_TRACE(testing::Message() << "ID " << id);
+        p.Host().SetMapRange(1, 0, 1024, true);
+        p.Host().SetMap(1, 1003, false);
+        Ready(id);
+        EXPECT_EQ(PowerUp({{}, twenty, {5}, {}}), 0);
+        EXPECT_TRUE(SchemeLog().empty());
+        EXPECT_TRUE(p.Host().FailReports().empty());
+        EXPECT_EQ(Place(1002), (Phys{1003, 1023, 1004, 1003}));
+        EXPECT_EQ(Place(1003), (Phys{1004, kNone, 1005, 1004}));
+        EXPECT_EQ(Place(1004), (Phys{0, 0, 0, 0}));
+        scheme->DeleteObj();
+        scheme = nullptr;
+    }
+}
+
 TEST_F(ListPages, ASocketFailedByTheBaseChecksIsNotReportedTwice)
 {
     List twenty_one;
@@ -606,13 +629,16 @@ TEST_F(SkipSchemes, MarkTableSettingsAndBusWidthsThatCannotWork)
     EXPECT_EQ(e.message, "Missing parameter: Bad Block Marker Offset");
     s->DeleteObj();
 
-    p.Host().SetValue("Bad Block Marker Offset", 32);
-    s = Build(60);
-    e = Raised([&] { s->Initialize(); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"");
-    EXPECT_EQ(e.file, "BBMgr_Skip_BBMark");
-    s->DeleteObj();
+    // Entry 31 holds the end code: an offset there is refused like one past the table.
+    for (std::uint32_t offset : {31u, 32u}) {
+        p.Host().SetValue("Bad Block Marker Offset", offset);
+        s = Build(60);
+        e = Raised([&] { s->Initialize(); });
+        EXPECT_EQ(e.code, 553u) << offset;
+        EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"") << offset;
+        EXPECT_EQ(e.file, "BBMgr_Skip_BBMark");
+        s->DeleteObj();
+    }
 
     params.dev_width = 16;
     params.page_size = 1024;
@@ -740,6 +766,27 @@ TEST_F(SkipSchemes, RequiredGoodAndPrivateAreaSettingsAndPageSize)
          {{"Required good block area: Start block", 4}, {"Required good block area: Number of blocks", 0}},
          64,
          nullptr},
+        // A required area whose 32-bit sum wraps round lies past the device.
+        {94,
+         {{"Required good block area: Start block", 0xFFFFFFFFu}, {"Required good block area: Number of blocks", 1}},
+         64,
+         "NeededGoodBlock area exceeds device size."},
+        {94,
+         {{"Required good block area: Start block", 1}, {"Required good block area: Number of blocks", 0xFFFFFFFFu}},
+         64,
+         "NeededGoodBlock area exceeds device size."},
+        {94,
+         {{"Required good block area: Start block", 1000}, {"Required good block area: Number of blocks", 24}},
+         64,
+         nullptr},
+        // An offset must leave room for one image block (1024 blocks, limit 20).
+        {53, {{"device blocks offset", 0xFFFFFFFFu}}, 64, "Invalid setting for \"device blocks offset\""},
+        {53, {{"device blocks offset", 1004}}, 64, "Invalid setting for \"device blocks offset\""},
+        {72, {{"device blocks offset", 0xFFFFFFFFu}}, 64, "Invalid setting for \"device blocks offset\""},
+        {72, {{"device blocks offset", 0xFFFFFFEDu}}, 64, "Invalid setting for \"device blocks offset\""},
+        {72, {{"device blocks offset", 1004}}, 64, "Invalid setting for \"device blocks offset\""},
+        {53, {{"device blocks offset", 1003}}, 64, nullptr},
+        {72, {{"device blocks offset", 1003}}, 64, nullptr},
         {107, {}, 64, "Missed Special Feature 'Blocks of Private Area'"},
         {107, {{"Blocks of Private Area", 1004}}, 64, nullptr},
         {107, {{"Blocks of Private Area", 1005}}, 64, "the value of 'Blocks of Private Area' is over range!"},

@@ -357,21 +357,18 @@ TEST(NfcImxJob, StreamedPathPreProgramsTheTableAndRefusesItsPageInAStreamedPass)
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
-    // The stream passes every block of a window: these end below the table block.
-    std::vector<ImagePageInfo> windows = {job.image.parts.front().Window(), job.image.parts.back().Window()};
-    windows.back().num_blocks = 3;
-    for (ImagePageInfo& w : windows) {
-        w.src_kind = 4;
-        w.stream_offset = w.data_offset;
-    }
-    for (ImagePageInfo& w : windows) EXPECT_EQ(nand->Program(w), 0);
-    for (ImagePageInfo& w : windows) EXPECT_EQ(nand->Verify(w), 0);
+    job.image.Each([&](ImagePageInfo& w) { return nand->Program(w); }, true);
+    job.image.Each([&](ImagePageInfo& w) { return nand->Verify(w); }, true);
     for (int dut = 1; dut < 4; ++dut) {
         EXPECT_EQ(bench.Page(dut, 1023, 0), nfctest::ImxTablePage(tmpl, kImxBad[dut])) << "pre-programmed, DUT " << dut;
         EXPECT_TRUE(BlockHolds(bench, dut, 1021, host.Image(), 1021)) << dut;
     }
+    nand->PowerDown();
 
-    // A streamed pass reaching the table page meets the pseudo page, which has no template.
+    // At the next power-up the table block is in map 1 again: a streamed
+    // verify reaching its page meets the pseudo page, which has no template.
+    ASSERT_EQ(nand->PowerUp(), 0);
+    host.SetCurrentOp(13);
     ImagePageInfo w = job.image.parts.back().Window();
     w.src_kind = 4;
     w.stream_offset = w.data_offset;
@@ -513,7 +510,6 @@ TEST(NfcTableJobs, BuiltTablesGiveTheSameDevicesOnTheStreamedPath)
             std::unique_ptr<LinBbtJob> lin;
             std::unique_ptr<Imx35Job> imx35;
             PieceImage* image;
-            // Windows of selected blocks only: the stream passes every block of a window.
             if (id == nfctest::kNfcLinBbtId) {
                 lin = std::make_unique<LinBbtJob>(bench, kLinBad, Pieces{{5, 3}, {1000, 2}});
                 image = &lin->image;
