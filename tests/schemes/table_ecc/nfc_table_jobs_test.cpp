@@ -113,13 +113,6 @@ Placement Identity(const Blocks& blocks)
     return out;
 }
 
-Blocks Range(std::uint32_t first, std::uint32_t last)
-{
-    Blocks out;
-    for (std::uint32_t b = first; b <= last; ++b) out.push_back(b);
-    return out;
-}
-
 Blocks SelectedBlocks(const sim::SimHost& host)
 {
     Blocks out;
@@ -162,7 +155,7 @@ TEST(NfcLinBbtJob, TablePagesFromTheLastPartitionAndDataPerSocket)
 
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
-    Blocks selected = Range(0, 89);
+    Blocks selected = parttest::BlockRange(0, 89);
     for (std::uint32_t b = 1000; b <= 1003; ++b) selected.push_back(b);
     EXPECT_EQ(SelectedBlocks(host), selected);
 
@@ -251,7 +244,7 @@ struct ImxJob {
     ImxJob(SimBench& bench, const std::array<Blocks, 4>& bad) : image(bench, {{0, 8}, {1020, 4}})
     {
         sim::SimHost& host = bench.Host();
-        skip2e2e::SelectOnly(bench, nfctest::kImxEccBbtId, Range(0, 1023));
+        skip2e2e::SelectOnly(bench, nfctest::kImxEccBbtId, parttest::BlockRange(0, 1023));
         host.SetValue("bad block detection", 2);
         parttest::SetQmp(host, {{0, 99, 90}, {100, 899, 700}, {900, 1019, 100}, {1020, 1023, 4}});
         bench.PlantBadBlocks(bad);
@@ -276,8 +269,8 @@ TEST(NfcImxJob, TheTemplatesTableGoesFirstAndIsReadBackAtEachPowerUp)
 
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
-    Blocks selected = Range(0, 89);
-    for (const Blocks& part : {Range(100, 799), Range(900, 999), Range(1020, 1023)})
+    Blocks selected = parttest::BlockRange(0, 89);
+    for (const Blocks& part : {parttest::BlockRange(100, 799), parttest::BlockRange(900, 999), parttest::BlockRange(1020, 1023)})
         selected.insert(selected.end(), part.begin(), part.end());
     EXPECT_EQ(SelectedBlocks(host), selected);
 
@@ -388,7 +381,7 @@ struct Imx35Job {
         : image(bench, pieces)
     {
         sim::SimHost& host = bench.Host();
-        skip2e2e::SelectOnly(bench, id, Range(0, 1023));
+        skip2e2e::SelectOnly(bench, id, parttest::BlockRange(0, 1023));
         host.SetValue("bad block detection", 2);
         host.SetValue("BBT Enabled", bbt_enabled);
         parttest::SetQmp(host, {{0, 999, 990}, {1000, 1023, last_length}});
@@ -407,7 +400,7 @@ TEST(NfcImx35Job, BothTableCopiesBuiltPerSocketOnItsHighestGoodBlocks)
     const Bytes& image = host.Image();
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
-    Blocks selected = Range(0, 989);
+    Blocks selected = parttest::BlockRange(0, 989);
     selected.push_back(1022);
     selected.push_back(1023);
     EXPECT_EQ(SelectedBlocks(host), selected);

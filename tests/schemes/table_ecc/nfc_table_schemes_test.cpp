@@ -90,13 +90,6 @@ struct Nfc {
     std::size_t log_from = 0;
 };
 
-Blocks Range(std::uint32_t first, std::uint32_t last)
-{
-    Blocks out;
-    for (std::uint32_t b = first; b <= last; ++b) out.push_back(b);
-    return out;
-}
-
 Blocks Join(std::initializer_list<Blocks> parts)
 {
     Blocks out;
@@ -313,13 +306,13 @@ TEST(NfcTableLayout, EachSchemeSelectsItsPartitionsData)
     const std::vector<Part> two = {{0, 999, 990}, {1000, 1023, 2}};
     const Row rows[] = {
         {"173: every partition from its Start", 173, kFourPartitions, {},
-         Join({Range(0, 89), Range(100, 799), Range(900, 999), Range(1020, 1023)})},
+         Join({parttest::BlockRange(0, 89), parttest::BlockRange(100, 799), parttest::BlockRange(900, 999), parttest::BlockRange(1020, 1023)})},
         {"220 building tables: the last partition's top blocks", 220, two, {{"BBT Enabled", 0}},
-         Join({Range(0, 989), Range(1022, 1023)})},
-        {"220 with the image's tables: from Start", 220, two, {}, Join({Range(0, 989), Range(1000, 1001)})},
-        {"234: from Start", 234, two, {}, Join({Range(0, 989), Range(1000, 1001)})},
+         Join({parttest::BlockRange(0, 989), parttest::BlockRange(1022, 1023)})},
+        {"220 with the image's tables: from Start", 220, two, {}, Join({parttest::BlockRange(0, 989), parttest::BlockRange(1000, 1001)})},
+        {"234: from Start", 234, two, {}, Join({parttest::BlockRange(0, 989), parttest::BlockRange(1000, 1001)})},
         {"160: data blocks of every partition", 160, {{0, 99, 90}, {kUnused, kUnused, 0}, {1000, 1023, 4}}, {},
-         Join({Range(0, 89), Range(1000, 1003)})},
+         Join({parttest::BlockRange(0, 89), parttest::BlockRange(1000, 1003)})},
         {"no used partition: nothing", 220, {}, {{"BBT Enabled", 0}}, {}},
     };
     for (const Row& r : rows) {
