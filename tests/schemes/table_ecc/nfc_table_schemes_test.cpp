@@ -408,6 +408,32 @@ TEST(NfcTableLayout, PartitionsAreWalkedAndTheTablePartitionPlacedTopDown)
     }
 }
 
+TEST(NfcTableLayout, ALaterJobWithFewerPartitionsHasItsOwnLastPartition)
+{
+    // Each scheme object counts its own partitions: a job after one with
+    // four partitions places its own last one, and one without any places none.
+    {
+        Nfc first(kFourPartitions);
+        first.Build(173);
+        ASSERT_EQ(first.s.PowerUp({}), 0);
+    }
+    Nfc second({{0, 99, 90}, {100, 1023, 900}});
+    second.Build(173);
+    ASSERT_EQ(second.s.PowerUp({{1023, 0x2}, {50, 0x2}}), 0);
+    EXPECT_EQ(second.s.Translate(1023), (Phys{1023, 1022, 1023, 1023})) << "partition 2 is the table partition";
+    EXPECT_EQ(second.s.Translate(50), (Phys{50, 51, 50, 50}));
+    EXPECT_TRUE(second.Posted("Mapped socket: 3  BB/PP-table blocks to: 1022 "));
+    EXPECT_TRUE(second.s.Host().FailReports().empty());
+    second.s.Destroy();
+
+    Nfc none({});
+    none.Build(173);
+    ASSERT_EQ(none.s.PowerUp({{1023, 0x2}}), 0);
+    EXPECT_EQ(none.s.Translate(1023), (Phys{1023, 1023, 1023, 1023}));
+    EXPECT_TRUE(none.s.Host().FailReports().empty());
+    EXPECT_TRUE(none.Selected().empty());
+}
+
 TEST(NfcTableLayout, TheMapsAndPartitionTablesArePostedAsTheLevelSays)
 {
     // 173 posts its tables only with a debug level; 220 always.
