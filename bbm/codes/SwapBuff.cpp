@@ -8,3 +8,8 @@ void SwapBuff(std::uint8_t* buffer, std::uint32_t length)
         buffer[k + 1] = first;
     }
 }
+
+std::uint32_t SwapEndian(std::uint32_t value)
+{
+    return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+}

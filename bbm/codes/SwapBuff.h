@@ -1,8 +1,15 @@
-// The 16-bit pair swap: exchanges the two bytes of every 16-bit word of a
-// buffer in place.  A trailing odd byte has no partner and stays as it is.
-// (The 4-byte reversal and the swap with a unit size are other routines.)
+// Byte-order routines that several scheme families carry as members.
+//
+// SwapBuff: the 16-bit pair swap, exchanges the two bytes of every 16-bit
+// word of a buffer in place.  A trailing odd byte has no partner and stays as
+// it is.  SwapEndian: a 32-bit value with its four bytes in reverse order.
+// (The 4-byte reversal of a buffer and the swap with a unit size are other
+// routines.)
 #pragma once
 
 #include <cstdint>
 
 void SwapBuff(std::uint8_t* buffer, std::uint32_t length);
+
+// Bits 0-7 become bits 24-31, 8-15 become 16-23, and so on.
+std::uint32_t SwapEndian(std::uint32_t value);

@@ -1,5 +1,5 @@
-// Little-endian 32-bit fields of on-flash records, byte by byte whatever the
-// host's byte order.
+// Little-endian 16- and 32-bit fields of on-flash records, byte by byte
+// whatever the host's byte order.
 #pragma once
 
 #include <cstdint>
@@ -13,4 +13,11 @@ inline std::uint32_t Load32LE(const std::uint8_t* p)
 inline void Store32LE(std::uint8_t* p, std::uint32_t v)
 {
     for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+// The low 16 bits of v.
+inline void Store16LE(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
 }

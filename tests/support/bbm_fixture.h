@@ -32,6 +32,23 @@ inline BadBlockMgr::BB_SCHEME_PARAMS DeviceParams(FlashProgAPI* host)
     return p;
 }
 
+// The registry's listing on the debug console holds these lines, in this order.
+template <class Entries>
+::testing::AssertionResult RegistryListsInOrder(const Entries& entries)
+{
+    ose::ConsoleClear();
+    BadBlockMgr::GetAllBBSchemes();
+    const std::string listing = ose::ConsoleText();
+    std::size_t previous = 0;
+    for (const auto& e : entries) {
+        const std::size_t at = listing.find(e.line);
+        if (at == std::string::npos) return ::testing::AssertionFailure() << "not listed: " << e.line;
+        if (at <= previous) return ::testing::AssertionFailure() << "out of order: " << e.line;
+        previous = at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 class SchemeTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -2,11 +2,71 @@
 // system's routines and pages against.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace reference {
+
+// The line and column parities of a 512-byte sector, every data bit walked:
+// L[k][v] is the parity of all bits of the bytes whose index bit k is v;
+// C[0..5] those of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5} {2,3,6,7}
+// {0,1,2,3} {4,5,6,7} over all bytes.
+struct SectorParities {
+    int L[9][2] = {};
+    int C[6] = {};
+};
+
+inline SectorParities LineAndColumnParities(const std::uint8_t* d)
+{
+    const int columns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+    SectorParities p;
+    for (int i = 0; i < 512; ++i)
+        for (int b = 0; b < 8; ++b) {
+            int bit = (d[i] >> b) & 1;
+            for (int k = 0; k < 9; ++k) p.L[k][(i >> k) & 1] ^= bit;
+            for (int c = 0; c < 6; ++c)
+                for (int m : columns[c])
+                    if (m == b) p.C[c] ^= bit;
+        }
+    return p;
+}
+
+// Eight parity bits as a byte, the first in bit 7.
+inline std::uint8_t ParityByte(const int (&bits)[8])
+{
+    int v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 1) | bits[i];
+    return static_cast<std::uint8_t>(v);
+}
+
+// The 3-byte Hamming code of a sector: L(3,1) .. L(0,0); L(7,1) .. L(4,0);
+// C5 .. C0 L(8,1) L(8,0); complemented with invert.
+inline std::array<std::uint8_t, 3> SectorHamming(const std::uint8_t* d, bool invert)
+{
+    SectorParities p = LineAndColumnParities(d);
+    auto& L = p.L;
+    auto& C = p.C;
+    std::array<std::uint8_t, 3> c = {
+        ParityByte({L[3][1], L[3][0], L[2][1], L[2][0], L[1][1], L[1][0], L[0][1], L[0][0]}),
+        ParityByte({L[7][1], L[7][0], L[6][1], L[6][0], L[5][1], L[5][0], L[4][1], L[4][0]}),
+        ParityByte({C[5], C[4], C[3], C[2], C[1], C[0], L[8][1], L[8][0]})};
+    if (invert)
+        for (auto& b : c) b = static_cast<std::uint8_t>(~b);
+    return c;
+}
+
+// The same code with the two lowest pairs of the first byte exchanged (the
+// word-wise controller's layout): L(1,0) L(1,1) L(0,0) L(0,1) in bits 3..0.
+inline std::array<std::uint8_t, 3> SectorHammingWordwise(const std::uint8_t* d)
+{
+    SectorParities p = LineAndColumnParities(d);
+    auto& L = p.L;
+    std::array<std::uint8_t, 3> c = SectorHamming(d, false);
+    c[0] = ParityByte({L[3][1], L[3][0], L[2][1], L[2][0], L[1][0], L[1][1], L[0][0], L[0][1]});
+    return c;
+}
 
 // The DPS sector code: every data bit, at its 12-bit address a = 16 * word
 // + bit, feeds P0[t] or P1[t] of each address bit t; the 24 bits are

@@ -98,4 +98,11 @@ TEST(PairSwap, SwapsEveryWordAndLeavesAnOddTailAlone)
     EXPECT_EQ(five[0], 2);
 }
 
+TEST(WordReversal, ReversesTheFourBytesOfAValue)
+{
+    EXPECT_EQ(SwapEndian(0x01020304u), 0x04030201u);
+    EXPECT_EQ(SwapEndian(0x000003E8u), 0xE8030000u);
+    EXPECT_EQ(SwapEndian(SwapEndian(0xDEADBEEFu)), 0xDEADBEEFu);
+}
+
 }  // namespace

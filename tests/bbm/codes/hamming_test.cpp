@@ -1,5 +1,5 @@
-// The shared 3-byte Hamming code of a 512-byte sector, against a reference
-// that walks every data bit through the parity table.
+// The shared 3-byte Hamming code of a 512-byte sector, against the reference
+// of reference_codes.h that walks every data bit through the parity table.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,62 +7,18 @@
 #include <vector>
 
 #include "codes/Hamming.h"
+#include "reference_codes.h"
 
 namespace {
 
 using Code = std::array<std::uint8_t, 3>;
 
-// L(k, v): parity of every bit of the bytes whose index bit k is v.
-// C0..C5: parity of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5} {2,3,6,7}
-// {0,1,2,3} {4,5,6,7} over all bytes.
-struct Parities {
-    int L[9][2] = {};
-    int C[6] = {};
-};
-
-Parities ReferenceParities(const std::vector<std::uint8_t>& d)
-{
-    const int columns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
-    Parities p;
-    for (int i = 0; i < 512; ++i)
-        for (int b = 0; b < 8; ++b) {
-            int bit = (d[i] >> b) & 1;
-            for (int k = 0; k < 9; ++k) p.L[k][(i >> k) & 1] ^= bit;
-            for (int c = 0; c < 6; ++c)
-                for (int m : columns[c])
-                    if (m == b) p.C[c] ^= bit;
-        }
-    return p;
-}
-
-std::uint8_t Byte(const int (&bits)[8])  // bit 7 first
-{
-    int v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 1) | bits[i];
-    return static_cast<std::uint8_t>(v);
-}
-
 Code ReferenceEccGen3(const std::vector<std::uint8_t>& d, bool invert)
 {
-    Parities p = ReferenceParities(d);
-    auto& L = p.L;
-    auto& C = p.C;
-    Code c = {Byte({L[3][1], L[3][0], L[2][1], L[2][0], L[1][1], L[1][0], L[0][1], L[0][0]}),
-              Byte({L[7][1], L[7][0], L[6][1], L[6][0], L[5][1], L[5][0], L[4][1], L[4][0]}),
-              Byte({C[5], C[4], C[3], C[2], C[1], C[0], L[8][1], L[8][0]})};
-    if (invert)
-        for (auto& b : c) b = static_cast<std::uint8_t>(~b);
-    return c;
+    return reference::SectorHamming(d.data(), invert);
 }
 
-Code ReferenceMakeEcc512(const std::vector<std::uint8_t>& d)
-{
-    Parities p = ReferenceParities(d);
-    auto& L = p.L;
-    Code c = ReferenceEccGen3(d, false);
-    c[0] = Byte({L[3][1], L[3][0], L[2][1], L[2][0], L[1][0], L[1][1], L[0][0], L[0][1]});
-    return c;
-}
+Code ReferenceMakeEcc512(const std::vector<std::uint8_t>& d) { return reference::SectorHammingWordwise(d.data()); }
 
 Code Gen3(const std::vector<std::uint8_t>& d, bool invert)
 {

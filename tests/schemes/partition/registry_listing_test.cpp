@@ -76,16 +76,7 @@ const Entry kEntries[] = {
 
 TEST_F(PartitionTest, RegistryListsEachPartitionSchemeInItsPlace)
 {
-    ose::ConsoleClear();
-    BadBlockMgr::GetAllBBSchemes();
-    const std::string listing = ose::ConsoleText();
-    std::size_t previous = 0;
-    for (const Entry& e : kEntries) {
-        const std::size_t at = listing.find(e.line);
-        ASSERT_NE(at, std::string::npos) << e.line;
-        EXPECT_GT(at, previous) << e.line;
-        previous = at;
-    }
+    EXPECT_TRUE(bbmtest::RegistryListsInOrder(kEntries));
 }
 
 TEST_F(PartitionTest, EachIdBuildsItsSchemeUnderItsName)
