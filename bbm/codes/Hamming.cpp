@@ -11,24 +11,36 @@ int Parity8(std::uint8_t b)
     return ((kNibbleParity >> (b & 0xF)) ^ (kNibbleParity >> (b >> 4))) & 1;
 }
 
-// One pass: the XOR of all bytes gives the column parities and the total
-// parity; the XOR of the indexes of the odd-parity bytes gives L(k, 1) as
-// its bit k, and L(k, 0) is the total parity minus that.
-void Hamming512(const std::uint8_t* data, std::uint8_t out[3])
-{
+// The line and column parities of `count` bytes in one pass: the XOR of
+// all bytes gives the column parities and the total parity; the XOR of the
+// indexes of the odd-parity bytes gives L(k, 1) as its bit k, and L(k, 0) is
+// the total parity minus that.
+struct LineColumn {
     std::uint8_t columns = 0;
     unsigned odd_indexes = 0;
-    for (unsigned i = 0; i < 512; ++i) {
-        columns ^= data[i];
-        if (Parity8(data[i])) odd_indexes ^= i;
+    unsigned total = 0;
+
+    LineColumn(const std::uint8_t* data, unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            columns ^= data[i];
+            if (Parity8(data[i])) odd_indexes ^= i;
+        }
+        total = static_cast<unsigned>(Parity8(columns));
     }
-    const unsigned total = static_cast<unsigned>(Parity8(columns));
-    auto line = [&](int k, int v) -> unsigned {
-        unsigned one = (odd_indexes >> k) & 1;
+    unsigned Line(int k, int v) const
+    {
+        const unsigned one = (odd_indexes >> k) & 1;
         return v ? one : (total ^ one);
-    };
-    auto pair = [&](int k) -> unsigned { return (line(k, 1) << 1) | line(k, 0); };
-    auto column = [&](unsigned mask) -> unsigned { return static_cast<unsigned>(Parity8(columns & mask)); };
+    }
+    unsigned Column(unsigned mask) const { return static_cast<unsigned>(Parity8(columns & mask)); }
+};
+
+void Hamming512(const std::uint8_t* data, std::uint8_t out[3])
+{
+    const LineColumn p(data, 512);
+    auto pair = [&](int k) -> unsigned { return (p.Line(k, 1) << 1) | p.Line(k, 0); };
+    auto column = [&](unsigned mask) { return p.Column(mask); };
 
     out[0] = static_cast<std::uint8_t>((pair(3) << 6) | (pair(2) << 4) | (pair(1) << 2) | pair(0));
     out[1] = static_cast<std::uint8_t>((pair(7) << 6) | (pair(6) << 4) | (pair(5) << 2) | pair(4));
@@ -51,4 +63,22 @@ void make_ecc_512(const std::uint8_t* data)
     // Bits 3..0 become L(1,0) L(1,1) L(0,0) L(0,1): each of the two low pairs exchanged.
     std::uint8_t b = ecc_gen[0];
     ecc_gen[0] = static_cast<std::uint8_t>((b & 0xF0) | ((b & 0x0A) >> 1) | ((b & 0x05) << 1));
+}
+
+void BitIndexParity256(const std::uint8_t* chunk, std::uint16_t* set, std::uint16_t* clear)
+{
+    const LineColumn p(chunk, 256);
+    // Index bits 0..2 are the bit in the byte (columns), 3..10 the byte index (lines).
+    constexpr unsigned kColumnMasks[3] = {0xAA, 0xCC, 0xF0};
+    unsigned a = 0, b = 0;
+    for (int k = 0; k < 3; ++k) {
+        a |= p.Column(kColumnMasks[k]) << k;
+        b |= p.Column(~kColumnMasks[k] & 0xFFu) << k;
+    }
+    for (int k = 0; k < 8; ++k) {
+        a |= p.Line(k, 1) << (k + 3);
+        b |= p.Line(k, 0) << (k + 3);
+    }
+    *set = static_cast<std::uint16_t>(a);
+    *clear = static_cast<std::uint16_t>(b);
 }
