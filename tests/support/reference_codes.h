@@ -208,6 +208,29 @@ inline std::vector<std::uint8_t> Rs1024SectorParity(const std::uint8_t* data)
     return bytes;
 }
 
+// The bit-index parities of a 256-byte chunk: bit k of `set` (`clear`) is
+// the parity of the chunk's bits whose index 8 x byte + bit has bit k set
+// (clear), k = 0..10.
+struct BitIndexParities {
+    std::uint16_t set = 0, clear = 0;
+    bool operator==(const BitIndexParities& o) const { return set == o.set && clear == o.clear; }
+};
+
+inline BitIndexParities BitIndexParity256(const std::uint8_t* chunk)
+{
+    unsigned set = 0, clear = 0;
+    for (unsigned i = 0; i < 2048; ++i) {
+        const unsigned bit = (chunk[i / 8] >> (i % 8)) & 1u;
+        for (unsigned k = 0; k < 11; ++k) {
+            if ((i >> k) & 1u)
+                set ^= bit << k;
+            else
+                clear ^= bit << k;
+        }
+    }
+    return {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(clear)};
+}
+
 // ---- binary polynomials and GF(2^m), for the BCH codes ----
 
 // A binary polynomial, one coefficient per entry, lowest power first.
