@@ -13,6 +13,7 @@
 
 #include "data_job.h"
 #include "reference_codes.h"
+#include "replacement_settings.h"
 #include "scheme_on_host.h"
 #include "streamed_job.h"
 
@@ -23,23 +24,12 @@ using scheme_test::Phys;
 using scheme_test::SchemeOnHost;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kPocketMory = 111;
+using replacement_test::kPocketMory;
 
-// Start, End, Length, Option of each area.
-struct Area {
-    std::uint32_t start, end, length, option;
-};
-using Areas = std::array<Area, 7>;
+using Areas = replacement_test::PocketMoryAreas;
+using replacement_test::SetPocketMory;
 
-// One bank of 1024 blocks: system 0-1, TOC 2-9, area 3 20-29 (pairs to 39),
-// area 4 40-89, context area 100-107, VFS reserve 108-199, area 7 200-899.
-const Areas kAreas = {{{0, 1, 2, 0},
-                       {2, 9, 4, 0},
-                       {20, 39, 10, 0},
-                       {40, 99, 50, 0},
-                       {100, 107, 1, 0},
-                       {108, 199, 0, 0},
-                       {200, 1023, 700, 0}}};
+const Areas kAreas = replacement_test::OneBankPocketMory();
 
 // The same areas in banks of 256 blocks (area 7 200-249).
 Areas SmallBankAreas(std::uint32_t option1)
@@ -48,16 +38,6 @@ Areas SmallBankAreas(std::uint32_t option1)
     a[6] = {200, 255, 50, 0};
     a[0].option = option1;
     return a;
-}
-
-void SetAreas(sim::SimHost& host, const Areas& a)
-{
-    const char* kinds[4] = {"Start", "End", "Length", "Option"};
-    for (int n = 0; n < 7; ++n) {
-        const std::uint32_t values[4] = {a[n].start, a[n].end, a[n].length, a[n].option};
-        for (int k = 0; k < 4; ++k)
-            host.SetValue("PocketMory " + std::to_string(n + 1) + " " + kinds[k], values[k]);
-    }
 }
 
 void Put16(Bytes& b, std::size_t at, std::uint32_t v)
@@ -231,7 +211,7 @@ Bytes Handed(SchemeOnHost& s, std::uint32_t block, std::uint32_t page, int dut)
 
 BadBlockMgr& Build(SchemeOnHost& s, const Areas& a = kAreas)
 {
-    SetAreas(s.Host(), a);
+    SetPocketMory(s.Host(), a);
     return s.Build(kPocketMory);
 }
 
@@ -405,7 +385,7 @@ TEST(PocketMoryScheme, OtherPageForms)
         SchemeOnHost s;
         s.params.page_size = 512;
         s.params.spare_size = 16;
-        SetAreas(s.Host(), kAreas);
+        SetPocketMory(s.Host(), kAreas);
         ExpectRaise([&] { s.Build(kPocketMory); }, 40, "Page too small for the VFL context.");
     }
 }
@@ -447,7 +427,7 @@ TEST_P(PocketMoryRefusal, AtInitializeBeforeAnyMapCall)
     SchemeOnHost s;
     Areas a = kAreas;
     c.change(a);
-    SetAreas(s.Host(), a);
+    SetPocketMory(s.Host(), a);
     if (!c.message) {
         s.Build(kPocketMory);
         EXPECT_EQ(s.Host().MapCommits(), 1u);
@@ -465,13 +445,13 @@ TEST(PocketMoryScheme, RefusesMissingSettingsAndAHeapWithoutRoom)
 {
     {
         SchemeOnHost s;
-        SetAreas(s.Host(), kAreas);
+        SetPocketMory(s.Host(), kAreas);
         s.Host().RemoveSetting("PocketMory 4 Length");
         ExpectRaise([&] { s.Build(kPocketMory); }, 553, "Missing parameter: PocketMory 4 Length");
     }
     for (std::uint32_t n : {1u, 5u}) {
         SchemeOnHost s;
-        SetAreas(s.Host(), kAreas);
+        SetPocketMory(s.Host(), kAreas);
         s.Host().FailMallocAt(n);
         ExpectRaise([&] { s.Build(kPocketMory); }, 553,
                     n == 1 ? "Allocation of Block Map Failed." : "Allocation of VFL context Failed.");
@@ -486,7 +466,7 @@ const std::vector<fdjob::Range> kWindows = {{20, 10}, {45, 1}, {100, 1}, {500, 1
 TEST(PocketMoryJob, WritesEachSocketsContextAndMapsItsAreas)
 {
     SimBench bench;
-    SetAreas(bench.Host(), kAreas);
+    SetPocketMory(bench.Host(), kAreas);
     fdjob::SchemeJob job(kPocketMory, kWindows, kBad);
     job.Prepare(bench);
     std::vector<skip2e2e::ImagePart> parts;
@@ -549,7 +529,7 @@ TEST(PocketMoryJob, StreamedDevicesAreTheStandardOnesAndABlankPageIsRefused)
     for (bool streamed : {false, true}) {
         SCOPED_TRACE(streamed ? "streamed" : "standard");
         SimBench bench(streamed ? FluxDriveBench() : SimBenchOptions());
-        SetAreas(bench.Host(), kAreas);
+        SetPocketMory(bench.Host(), kAreas);
         fdjob::SchemeJob job(kPocketMory, windows, bad);
         job.Prepare(bench);
         StdNand* nand = bench.Nand();
@@ -568,7 +548,7 @@ TEST(PocketMoryJob, StreamedDevicesAreTheStandardOnesAndABlankPageIsRefused)
             standard = fdjob::StoredPages(bench);
     }
     SimBench bench(FluxDriveBench());
-    SetAreas(bench.Host(), kAreas);
+    SetPocketMory(bench.Host(), kAreas);
     fdjob::SchemeJob job(kPocketMory, {{40, 1}}, {});
     job.Prepare(bench);
     Bytes stream = bench.Host().Image();

@@ -10,6 +10,7 @@
 
 #include "data_job.h"
 #include "reference_codes.h"
+#include "replacement_settings.h"
 #include "scheme_on_host.h"
 #include "streamed_job.h"
 
@@ -20,13 +21,8 @@ using scheme_test::Phys;
 using scheme_test::SchemeOnHost;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kWsp = 148;
-
-void SetWsp(sim::SimHost& host, std::uint32_t table_bytes = 20, std::uint32_t mask_bytes = 128)
-{
-    host.SetValue("Bad Block Table Size", table_bytes);
-    host.SetValue("Bit Mask Table Size", mask_bytes);
-}
+using replacement_test::kWsp;
+using replacement_test::SetWsp;
 
 void SwapPairs(Bytes& page)
 {
