@@ -39,11 +39,7 @@ public:
     {
         replacement::TranslateUserBlock(*this, *this, logical, phys, kFile);
     }
-    std::uint32_t NumBlocksProgGet() override
-    {
-        const std::uint32_t room = m_dev_blocks - m_blk_bad_max;
-        return m_image_blocks < room ? m_image_blocks : room;
-    }
+    std::uint32_t NumBlocksProgGet() override { return replacement::BlocksBesideReserve(*this); }
     std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override;

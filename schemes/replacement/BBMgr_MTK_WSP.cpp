@@ -54,7 +54,7 @@ public:
     std::uint32_t NumBlocksReadGet() override { return m_dev_blocks; }
     std::uint32_t NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t) override
     {
-        return m_prog_spare_area || block >= m_dwUserBlkAmount ? m_page_size + m_spare_size : m_page_size;
+        return replacement::WordsProgPerPage(*this, *this, block);
     }
     std::uint32_t NumWordsReadPerPageGet(std::uint32_t, std::uint32_t) override
     {

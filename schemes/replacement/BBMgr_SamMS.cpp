@@ -24,6 +24,7 @@
 
 #include "../skip/SchemeHeap.h"
 #include "BadBlockMgr.h"
+#include "ReservedArea.h"
 #include "codes/Hamming.h"
 #include "ose.h"
 
@@ -47,11 +48,7 @@ public:
 
     void Initialize() override;
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override;
-    std::uint32_t NumBlocksProgGet() override
-    {
-        const std::uint32_t room = m_dev_blocks - m_blk_bad_max;
-        return m_image_blocks < room ? m_image_blocks : room;
-    }
+    std::uint32_t NumBlocksProgGet() override { return replacement::BlocksBesideReserve(*this); }
     std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override;

@@ -250,6 +250,17 @@ inline BitPoly PolyFromHex(const char* hex)
     return p;
 }
 
+// a(x) b(x), b given as a bit mask (bit k = coefficient of x^k).
+inline BitPoly PolyTimes(const BitPoly& a, std::uint32_t b)
+{
+    BitPoly r(a.size() + 32, 0);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (unsigned k = 0; k < 32; ++k)
+            if (a[i] && ((b >> k) & 1u)) r[i + k] ^= 1;
+    while (r.size() > 1 && !r.back()) r.pop_back();
+    return r;
+}
+
 // x^r m(x) mod g(x) by long division, r = deg g; the message's coefficients
 // come highest power first; the remainder's r coefficients too.
 inline std::vector<std::uint8_t> BchRemainder(const std::vector<std::uint8_t>& message_high_first, const BitPoly& g)

@@ -80,22 +80,12 @@ std::uint32_t MinimalPolynomial(std::uint32_t i)
     return mask;
 }
 
-BitPoly Times(const BitPoly& a, std::uint32_t b)
-{
-    BitPoly r(a.size() + 32, 0);
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (unsigned k = 0; k < 32; ++k)
-            if (a[i] && ((b >> k) & 1u)) r[i + k] ^= 1;
-    while (r.size() > 1 && !r.back()) r.pop_back();
-    return r;
-}
-
 // g(x) = (x + 1) m1(x) m3(x) m5(x) m7(x).
 const BitPoly& Generator()
 {
     static const BitPoly g = [] {
         BitPoly p = {1, 1};
-        for (std::uint32_t i : {1u, 3u, 5u, 7u}) p = Times(p, MinimalPolynomial(i));
+        for (std::uint32_t i : {1u, 3u, 5u, 7u}) p = reference::PolyTimes(p, MinimalPolynomial(i));
         return p;
     }();
     return g;
@@ -532,15 +522,7 @@ TEST(PocketMoryJob, StreamedDevicesAreTheStandardOnesAndABlankPageIsRefused)
         SetPocketMory(bench.Host(), kAreas);
         fdjob::SchemeJob job(kPocketMory, windows, bad);
         job.Prepare(bench);
-        StdNand* nand = bench.Nand();
-        ASSERT_EQ(nand->Initialize(), 0);
-        ASSERT_EQ(nand->PowerUp(), 0);
-        for (std::size_t k = 0; k < job.Windows(); ++k) {
-            ImagePageInfo w = job.Window(bench, k);
-            EXPECT_EQ(nand->Program(w), 0);
-            EXPECT_EQ(nand->Verify(w), 0);
-        }
-        EXPECT_EQ(nand->PowerDown(), 0);
+        fdjob::ProgramAndVerifyJob(bench, job);
         EXPECT_TRUE(bench.Host().FailReports().empty());
         if (streamed)
             EXPECT_TRUE(fdjob::SameDevices(standard, fdjob::StoredPages(bench)));
@@ -554,12 +536,9 @@ TEST(PocketMoryJob, StreamedDevicesAreTheStandardOnesAndABlankPageIsRefused)
     Bytes stream = bench.Host().Image();
     std::fill(stream.begin() + 3 * e2::kPageBytes, stream.begin() + 4 * e2::kPageBytes, 0xFF);
     bench.Host().SetImage(stream);
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    ImagePageInfo w = job.Window(bench, 0);
-    std::fill(w.beg_data_p + 3 * e2::kPageBytes, w.beg_data_p + 4 * e2::kPageBytes, 0xFF);
-    const sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    std::uint8_t* window = job.Window(bench, 0).beg_data_p;
+    std::fill(window + 3 * e2::kPageBytes, window + 4 * e2::kPageBytes, 0xFF);
+    const sim::HostException e = fdjob::RefusedProgram(bench, job);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "buf_p != data_pp[0]");
 }

@@ -265,11 +265,7 @@ TEST(SamMsJob, IsRefusedOnTheStreamedPathAtItsFirstPage)
     SimBench bench(FluxDriveBench());
     fdjob::SchemeJob job(kSamMs, {{0, 2}}, {});
     job.Prepare(bench);
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    ImagePageInfo w = job.Window(bench, 0);
-    const sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    const sim::HostException e = fdjob::RefusedProgram(bench, job);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "buf_p != data_pp[0]");
     for (int s = 0; s < 4; ++s) EXPECT_TRUE(bench.Blank(s, 0, 0));

@@ -335,12 +335,7 @@ TEST(WspJob, IsRefusedOnTheStreamedPathAtItsFirstTablePage)
     SetWsp(bench.Host());
     fdjob::SchemeJob job(kWsp, {{1008, 16}}, {});
     job.Prepare(bench);
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    ose::ConsoleClear();
-    ImagePageInfo w = job.Window(bench, 0);
-    const sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    const sim::HostException e = fdjob::RefusedProgram(bench, job);
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
     EXPECT_TRUE(fdjob::ConsoleHas("blk_idx = #1022 page_idx = #0 ")) << ose::ConsoleText();
