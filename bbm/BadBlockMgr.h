@@ -328,6 +328,10 @@ public:
     int SFValueGetPrivate(const char* name, std::uint32_t* value, std::uint16_t line, const char* file);
     // 5 - n: SocketNumChange(i + 1) is the socket number of DUT i.
     static std::uint32_t SocketNumChange(std::uint32_t n);
+    // The skip translation of `logical` from `start` on one DUT, unchecked:
+    // the (logical - start)-th good block at or after `start`; 0xFFFFFFFF
+    // when it runs past 32 bits.
+    std::uint32_t SkipTranslate(std::uint32_t dut, std::uint32_t logical, std::uint32_t start) const;
 
     // ---------------------------------------------------------------
     // Fields, in declaration order (a derived class's own fields follow).
@@ -372,9 +376,6 @@ public:
 #endif
 
 protected:
-    // The skip translation of `logical` from `start` on one DUT, unchecked;
-    // 0xFFFFFFFF when it runs past 32 bits.
-    std::uint32_t SkipTranslate(std::uint32_t dut, std::uint32_t logical, std::uint32_t start) const;
     // Whether `block` is in DUT `dut`'s bad-block list.
     bool IsListedBad(std::uint32_t dut, std::uint32_t block) const;
     // Raises `code` through the host with `file` and `line`; never returns.

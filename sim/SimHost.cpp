@@ -41,9 +41,15 @@ void SimHost::Log(const char* format, ...)
 
 void SimHost::SetImage(std::vector<std::uint8_t> image)
 {
-    m_image = std::move(image);
+    m_own_image = std::move(image);
+    UseImage(m_own_image);
+}
+
+void SimHost::UseImage(const std::vector<std::uint8_t>& image)
+{
+    m_image = &image;
     if (StreamController* stream = m_fpga.Stream()) {
-        stream->SetImage(&m_image);
+        stream->SetImage(m_image);
         m_ms_position = 0;
     }
 }
@@ -138,7 +144,7 @@ hw::Port16 SimHost::SingleSktBaseAddrGet() { return hw::Port16(FpgaMap::kSingleP
 const char* SimHost::ParamStrGet(int index)
 {
     if (index == 18) {
-        m_image_size_text = std::to_string(m_image.size());
+        m_image_size_text = std::to_string(m_image->size());
         return m_image_size_text.c_str();
     }
     return "";
@@ -266,9 +272,9 @@ std::uint32_t SimHost::WorkSpaceGet(std::uint8_t** buffer)
 
 std::uint32_t SimHost::ImageBufGet(std::uint64_t offset, ImagePageInfo* info, std::uint32_t length)
 {
-    if (offset >= m_image.size() || !info || !info->beg_data_p) return 0;
-    std::uint64_t n = std::min<std::uint64_t>(length, m_image.size() - offset);
-    std::memcpy(info->beg_data_p, m_image.data() + offset, static_cast<std::size_t>(n));
+    if (offset >= m_image->size() || !info || !info->beg_data_p) return 0;
+    std::uint64_t n = std::min<std::uint64_t>(length, m_image->size() - offset);
+    std::memcpy(info->beg_data_p, m_image->data() + offset, static_cast<std::size_t>(n));
     return static_cast<std::uint32_t>(n);
 }
 

@@ -44,6 +44,8 @@ public:
     static constexpr std::uint32_t kMapBlocks = 4096;
 
     explicit SimHost(Fpga& fpga);
+    SimHost(const SimHost&) = delete;
+    SimHost& operator=(const SimHost&) = delete;
     ~SimHost() override;
 
     // ---- job set-up by the test or the job runner ----
@@ -53,7 +55,10 @@ public:
     // The job's image; on an FPGA with a stream it is also the streamed
     // image, positioned at 0.
     void SetImage(std::vector<std::uint8_t> image);
-    const std::vector<std::uint8_t>& Image() const { return m_image; }
+    // The same with an image the caller owns and keeps, unchanged, for as
+    // long as the host runs: no copy (a full device's image is 136 MB).
+    void UseImage(const std::vector<std::uint8_t>& image);
+    const std::vector<std::uint8_t>& Image() const { return *m_image; }
     // DUTs that take part in the job (bit i = DUT i); sets resource 6 bits 12-15.
     void SetSocketsInJob(std::uint8_t dut_mask);
     void SetMap(int map, std::uint32_t block, bool selected) { m_maps[map & 1][block % kMapBlocks] = selected; }
@@ -148,7 +153,8 @@ private:
     std::map<std::string, std::string> m_strings;
     std::set<std::string> m_values_asked;
     std::set<std::string> m_strings_asked;
-    std::vector<std::uint8_t> m_image;
+    std::vector<std::uint8_t> m_own_image;
+    const std::vector<std::uint8_t>* m_image = &m_own_image;
     std::string m_image_size_text;
     std::vector<bool> m_maps[2];
     std::vector<std::string> m_event_log;

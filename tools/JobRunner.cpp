@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 
 #include "FlashAlg64"
@@ -152,7 +153,12 @@ private:
     std::vector<std::string> LogTail() const;
 
     const Job& m_job;
-    std::vector<std::uint8_t> m_image;      // the host's copy the windows point into
+    // The caller's image, which the host reads in place.  The module gets each
+    // window as a copy of its own (it may write into a window); a window it
+    // changed is kept and handed over again as it left it.
+    const std::vector<std::uint8_t>& m_image;
+    std::vector<std::uint8_t> m_window;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> m_changed_windows;  // by first block
     const RunOptions& m_options;
     std::uint32_t m_image_blocks;           // of the image file
     std::vector<std::uint8_t> m_pad;        // a window past the image: erased bytes
@@ -212,7 +218,7 @@ void Run::SetUpHost()
         else
             host.SetValue(s.name, s.value);
     }
-    host.SetImage(m_image);
+    host.UseImage(m_image);
     host.SetJobType(m_job.Does(Operation::Program) ? 1 : 0);
     host.SetCurrentOp(CurrentOperation(m_job));
     SetUpMaps(m_job, m_image_blocks, host);
@@ -389,9 +395,19 @@ int Run::ByImageWindows(Op op)
         return r;
     };
     int r = 0;
-    for (std::uint32_t first = 0; first < m_image_blocks && r == 0; first += kWindowBlocks)
-        r = hand(m_image.data() + std::size_t(first) * kBlockBytes, first,
-                 std::min(kWindowBlocks, m_image_blocks - first));
+    for (std::uint32_t first = 0; first < m_image_blocks && r == 0; first += kWindowBlocks) {
+        const std::uint32_t count = std::min(kWindowBlocks, m_image_blocks - first);
+        auto changed = m_changed_windows.find(first);
+        if (changed != m_changed_windows.end()) {
+            r = hand(changed->second.data(), first, count);
+            continue;
+        }
+        const std::uint8_t* from = m_image.data() + std::size_t(first) * kBlockBytes;
+        const std::size_t bytes = std::size_t(count) * kBlockBytes;
+        m_window.assign(from, from + bytes);
+        r = hand(m_window.data(), first, count);
+        if (std::memcmp(m_window.data(), from, bytes) != 0) m_changed_windows[first] = m_window;
+    }
     for (std::uint32_t first = m_image_blocks; first < kDeviceBlocks && r == 0;) {
         if (!host.MapSelected(1, first)) {
             ++first;

@@ -1,7 +1,7 @@
 // The 3-byte single-error-correcting Hamming code of a 512-byte sector:
 // 18 line-parity and 6 column-parity bits, as the spare areas of several
-// schemes hold it; and the bit-index parities of a 256-byte chunk, its
-// 22-bit sibling.
+// schemes hold it, and the line and column parities under it, which other
+// codes pack their own way (the bit-index parities of a 256-byte chunk).
 //
 // Notation: byte index i has bits i0..i8; L(k, v) is the parity of all bits
 // of the bytes whose index bit k equals v; C0..C5 are the column parities
@@ -27,6 +27,26 @@ void EccGen3(const std::uint8_t* data, bool invert);
 // L(1,0) L(1,1) L(0,0) L(0,1): the layout of a word-wise controller that
 // reads the sector as 32-bit words.  Never complemented.
 void make_ecc_512(const std::uint8_t* data);
+
+// The parities of any run of bytes, indexes counted from 0 within it.
+struct HammingParity {
+    std::uint8_t columns;       // XOR of all bytes
+    std::uint32_t odd_indexes;  // XOR of the indexes of the bytes of odd parity: bit k is L(k, 1)
+    unsigned total;             // parity of all bits
+
+    // L(k, v), v 0 or 1.
+    unsigned Line(unsigned k, unsigned v) const
+    {
+        const unsigned one = (odd_indexes >> k) & 1u;
+        return v ? one : (total ^ one);
+    }
+    // Parity of the bit columns in `mask` (0x55 = C0, 0xAA = C1, 0x33 = C2,
+    // 0xCC = C3, 0x0F = C4, 0xF0 = C5).
+    unsigned Column(std::uint8_t mask) const;
+};
+
+// One pass over data[0 .. length - 1].
+HammingParity HammingParities(const std::uint8_t* data, std::uint32_t length);
 
 // The parities of a 256-byte chunk by bit index i = 8 x byte + bit (bit 0
 // the least significant of its byte), i = 0..2047: bit k (k = 0..10) of

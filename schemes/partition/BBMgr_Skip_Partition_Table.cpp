@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../skip/LittleEndian.h"
+#include "LittleEndian.h"
 #include "../skip/SchemeHeap.h"
 #include "LM_Phapi.h"
 #include "PartitionMaps.h"

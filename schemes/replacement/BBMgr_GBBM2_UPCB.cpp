@@ -19,8 +19,8 @@
 #include <new>
 #include <utility>
 
-#include "../skip/LittleEndian.h"
 #include "Gbbm2Pages.h"
+#include "LittleEndian.h"
 #include "ose.h"
 
 namespace {
@@ -161,7 +161,7 @@ void BBMgr_GBBM2_UPCB::NameFirstUnlockedPcb(std::uint32_t i)
     const bool swapped = m_dev_word_size == 2 && m_flashapi_p->OptionFlagGet(8) == 0;
     for (std::uint32_t at : {10u, 10u + gbbm::kSectorBytes}) {
         std::uint8_t* field = m_pPageBuf[i] + at;
-        Store16LE(field, m_first_UPCB_blk[i]);
+        Store16LE(field, static_cast<std::uint16_t>(m_first_UPCB_blk[i]));
         if (swapped) std::swap(field[0], field[1]);
     }
 }

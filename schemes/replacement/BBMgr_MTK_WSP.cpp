@@ -25,7 +25,7 @@
 
 #include "../partition/PartitionMaps.h"
 #include "GbbmPages.h"
-#include "../skip/LittleEndian.h"
+#include "LittleEndian.h"
 #include "ReservedArea.h"
 #include "codes/Hamming.h"
 #include "ose.h"

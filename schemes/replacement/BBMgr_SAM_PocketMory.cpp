@@ -40,8 +40,8 @@
 #include <new>
 
 #include "../partition/PartitionMaps.h"
-#include "../skip/LittleEndian.h"
 #include "../skip/SchemeHeap.h"
+#include "LittleEndian.h"
 #include "codes/BchEncoder.h"
 #include "ose.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "../skip/LittleEndian.h"
 #include "LM_Phapi.h"
+#include "LittleEndian.h"
 #include "codes/Hamming.h"
 #include "codes/SwapBuff.h"
 #include "ose.h"
@@ -114,7 +114,7 @@ void WritePcb(std::uint8_t* page, const char* signature, std::uint32_t block)
 {
     std::memcpy(page, signature, 8);
     Store16LE(page + 8, 1);
-    Store16LE(page + 10, block);
+    Store16LE(page + 10, static_cast<std::uint16_t>(block));
     std::memset(page + 12, 0, 8);
 }
 
@@ -127,8 +127,8 @@ void WriteMap(std::uint8_t* page, std::uint32_t sectors, const BadBlockMgr& mgr,
         const BadBlockMgr::BadBlkTable& entry = mgr.m_blk_bad_list[dut][e];
         if (entry.block < low || entry.block >= high) continue;
         std::uint8_t* at = page + kSectorBytes * (count / kMapEntriesPerSector) + 4 + 4 * (count % kMapEntriesPerSector);
-        Store16LE(at, entry.block);
-        Store16LE(at + 2, entry.replacement - rba_start);
+        Store16LE(at, static_cast<std::uint16_t>(entry.block));
+        Store16LE(at + 2, static_cast<std::uint16_t>(entry.replacement - rba_start));
         ++count;
     }
 }

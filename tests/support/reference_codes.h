@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace reference {
@@ -324,6 +325,79 @@ inline std::uint32_t CrcMsbByDivision(const std::vector<std::uint8_t>& data, uns
     std::uint32_t r = 0;
     for (std::size_t i = bits.size() - width; i < bits.size(); ++i) r = (r << 1) | bits[i];
     return r;
+}
+
+// The line and column parities of a run of bytes, each walked bit by bit:
+// LP(2k + v) is the parity of every bit of the bytes whose index bit k is v;
+// CP0 .. CP5 the parities of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5}
+// {2,3,6,7} {0..3} {4..7} over all bytes.
+struct LineColumnBits {
+    unsigned lp[18] = {};
+    unsigned cp[6] = {};
+};
+
+inline LineColumnBits LineColumnBitByBit(const std::uint8_t* data, std::size_t length)
+{
+    const unsigned columns[6][4] = {{0, 2, 4, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 5, 6, 7}};
+    LineColumnBits p;
+    for (std::size_t i = 0; i < length; ++i)
+        for (unsigned b = 0; b < 8; ++b) {
+            const unsigned bit = (data[i] >> b) & 1u;
+            for (unsigned k = 0; k < 9; ++k) p.lp[2 * k + ((i >> k) & 1u)] ^= bit;
+            for (unsigned c = 0; c < 6; ++c)
+                for (unsigned m : columns[c])
+                    if (m == b) p.cp[c] ^= bit;
+        }
+    return p;
+}
+
+// A code byte by byte from a table of parity names, bit 7 first ("LPn",
+// "CPn", or "0" for a bit that is always 0); `invert` complements every
+// parity, never the constant bits.
+using CodeTable = std::vector<std::array<const char*, 8>>;
+inline std::vector<std::uint8_t> PackCode(const LineColumnBits& p, const CodeTable& table, bool invert)
+{
+    std::vector<std::uint8_t> out;
+    for (const auto& names : table) {
+        unsigned byte = 0;
+        for (const char* name : names) {
+            const std::string n(name);
+            unsigned bit = 0;
+            if (n != "0") {
+                const unsigned index = static_cast<unsigned>(std::stoi(n.substr(2)));
+                bit = (n[0] == 'L' ? p.lp[index] : p.cp[index]) ^ (invert ? 1u : 0u);
+            }
+            byte = (byte << 1) | bit;
+        }
+        out.push_back(static_cast<std::uint8_t>(byte));
+    }
+    return out;
+}
+
+// The MTK spare codes by their tables: 512 bytes plain, 256 and 8 bytes inverted.
+inline std::vector<std::uint8_t> MtkSectorCode(const std::uint8_t* sector)
+{
+    return PackCode(LineColumnBitByBit(sector, 512),
+                    {{"LP8", "LP6", "LP4", "LP2", "LP0", "CP4", "CP2", "CP0"},
+                     {"0", "0", "0", "0", "LP16", "LP14", "LP12", "LP10"},
+                     {"LP9", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"},
+                     {"0", "0", "0", "0", "LP17", "LP15", "LP13", "LP11"}},
+                    false);
+}
+inline std::vector<std::uint8_t> MtkHalfCode(const std::uint8_t* half)
+{
+    return PackCode(LineColumnBitByBit(half, 256),
+                    {{"0", "LP14", "LP12", "LP10", "LP8", "LP6", "LP4", "LP2"},
+                     {"LP0", "CP4", "CP2", "CP0", "0", "LP15", "LP13", "LP11"},
+                     {"LP9", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"}},
+                    true);
+}
+inline std::vector<std::uint8_t> MtkSpareCode(const std::uint8_t* eight)
+{
+    return PackCode(LineColumnBitByBit(eight, 8),
+                    {{"0", "LP6", "LP4", "LP2", "LP0", "CP4", "CP2", "CP0"},
+                     {"0", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"}},
+                    true);
 }
 
 }  // namespace reference
