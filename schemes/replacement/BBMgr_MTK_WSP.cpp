@@ -86,7 +86,7 @@ private:
         return half ? (m_usBBTSize + half - 1) / half : 0;
     }
 
-    std::uint8_t m_bus_width;                   // the constructor's width (not used further)
+    [[maybe_unused]] std::uint8_t m_bus_width;  // the constructor's width (not used further)
     std::uint32_t m_usBitMaskSize = 0;          // "Bit Mask Table Size", bytes
     std::uint32_t m_usBBTSize = 0;              // "Bad Block Table Size": bytes, replacement blocks, m_blk_bad_max
     std::uint32_t m_dwPageBytes = 0;            // page with spare, bytes
