@@ -222,16 +222,11 @@ TEST(FsJob, WritesEachSocketsMapIntoBlockZeroAndItsBadBlocksIntoTheReserve)
         EXPECT_EQ(bench.Page(dut, 0, 0), ExpectedMapPage(image0.data(), e2::kPageBytes, pairs[dut]));
         for (std::uint32_t p = 1; p < e2::kPages; ++p) ASSERT_EQ(bench.Page(dut, 0, p), first.Page(0, p));
     }
-    auto holds = [&](int dut, std::uint32_t device, skip2e2e::ImagePart& part, std::uint32_t logical) {
-        for (std::uint32_t p = 0; p < e2::kPages; ++p)
-            if (bench.Page(dut, device, p) != part.Page(logical, p)) return false;
-        return true;
-    };
-    EXPECT_TRUE(holds(0, 1004, five, 5));
-    EXPECT_TRUE(holds(0, 1005, seventeen, 17));
-    EXPECT_TRUE(holds(1, 1006, five, 5));
-    EXPECT_TRUE(holds(1, 17, seventeen, 17));
-    EXPECT_TRUE(holds(2, 5, five, 5));
+    EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, 0, 1004, five, 5));
+    EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, 0, 1005, seventeen, 17));
+    EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, 1, 1006, five, 5));
+    EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, 1, 17, seventeen, 17));
+    EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, 2, 5, five, 5));
     for (std::uint32_t b : {5u, 17u}) EXPECT_TRUE(e2::BlockBlank(bench, 3, b));
 }
 
