@@ -55,13 +55,15 @@ struct TableReader {
     std::uint32_t scheme;
     Settings settings;
     BadBlocks bad;                        // factory bad blocks per DUT
-    std::uint32_t host_image_blocks;      // erased blocks of the host's image (ImageBufGet), which map 1
-                                          // then selects; without one map 1 selects every block
+    std::uint32_t host_image_blocks;      // erased blocks of the host's image (ImageBufGet; 1024: the
+                                          // device's, shared), which map 1 then selects; without one map 1
+                                          // selects every block
     Places places;
     std::vector<std::uint32_t> asked;     // logical blocks whose pages are asked for after the power-up
     std::vector<std::uint32_t> written;   // seeds: the image blocks a job programs first
     std::function<std::vector<std::uint8_t>()> seed;  // seeds of image headers
     std::vector<std::uint32_t> programmed = {};  // image blocks the engine programs after the power-up
+    std::function<void(fuzz::Bench&)> prepare = nullptr;  // image bytes of a valid job the places leave alone
 };
 
 // The same place on every DUT, for each of `blocks` (block-major).
@@ -170,6 +172,25 @@ std::vector<std::uint8_t> DpsRecords()
 // The spare areas of two pages as an image without marks holds them.
 std::vector<std::uint8_t> ErasedSpares() { return std::vector<std::uint8_t>(2 * nandjob::kSpareBytes, 0xFF); }
 
+// The iMX NFC table template: image block 1023, page 0 beginning "Bbt0" 01 FF.
+std::vector<std::uint8_t> ImxTemplate()
+{
+    std::vector<std::uint8_t> page(nandjob::kPageBytes, 0xFF);
+    const std::uint8_t header[6] = {'B', 'b', 't', '0', 0x01, 0xFF};
+    std::copy(header, header + 6, page.begin());
+    return page;
+}
+
+void PlantImxTemplate(fuzz::Bench& bench)
+{
+    const std::vector<std::uint8_t> page = ImxTemplate();
+    bench.PlantImage(1023, 0, 0, page.data(), page.size());
+}
+
+// The iMX schemes' layout: data in 0 .. 99, the last partition 1000 .. 1023
+// (its top block the table block).
+Settings ImxPartitions() { return QmpPartitions({{0, 99, 90, 0xFFFFFFFF}, {1000, 1023, 24, 0xFFFFFFFF}}); }
+
 // A placement table of eight file-system blocks over two regions (244
 // usable blocks each): 32-bit little-endian values.
 std::vector<std::uint8_t> MtkPlacement()
@@ -181,8 +202,9 @@ std::vector<std::uint8_t> MtkPlacement()
 }
 
 const BadBlocks kSomeBad = {{{5, 700}, {1023}, {3, 500, 1021}, {}}};
-// Bad blocks in an MTK file system's regions (from block 12) and past them.
-const BadBlocks kFileSystemBad = {{{14, 700}, {1023}, {268, 300, 500}, {}}};
+// Bad blocks from block 12 on only: none in the code areas and header copies
+// of the first blocks (in an MTK file system's regions and past them).
+const BadBlocks kBadFromBlock12 = {{{14, 700}, {1023}, {268, 300, 500}, {}}};
 
 const std::vector<TableReader>& Readers()
 {
@@ -213,11 +235,34 @@ const std::vector<TableReader>& Readers()
         // file system (partition 3: blocks 12 .., two regions, eight logical
         // blocks) behind its pattern blocks, image block 12 + 8 + 2, read at
         // Initialize; then the code pages, file-system and pattern pages.
-        {"mtk99-placement", 99, MtkPartitions(99, {{0, 4, 1, 0, 0}, {4, 4, 1, 1, 0}, {12, 512, 0, 8, 8}}), kFileSystemBad,
+        {"mtk99-placement", 99, MtkPartitions(99, {{0, 4, 1, 0, 0}, {4, 4, 1, 1, 0}, {12, 512, 0, 8, 8}}), kBadFromBlock12,
          23, {{kImage, 22, 0, 0, 32}}, {0, 4, 12, 13, 19, 20, 21}, {}, MtkPlacement},
         {"mtk157-placement", 157,
          With(MtkPartitions(157, {{0, 4, 1, 0, 0}, {4, 4, 1, 1, 0}, {12, 512, 0, 0, 8}}), {{"Version", 2}, {"Feature set", 0}}),
-         kFileSystemBad, 23, {{kImage, 22, 0, 0, 32}}, {0, 4, 12, 13, 19, 20, 21}, {}, MtkPlacement},
+         kBadFromBlock12, 23, {{kImage, 22, 0, 0, 32}}, {0, 4, 12, 13, 19, 20, 21}, {}, MtkPlacement},
+        // The iMX NFC table schemes: page 0 of the last four blocks read back
+        // (a table from scratch, 220; one from the image's template, 173),
+        // and 173's template in the image (both pre-program the table block
+        // from the host's image of the whole device).
+        {"nfc220-table", 220, With(ImxPartitions(), {{"BBT Enabled", 0}, {"bad block detection", 2}}), kSomeBad, 1024,
+         DevicePages({1020, 1021, 1022, 1023}, 0), {1022, 1023}, {1022, 1023}, nullptr},
+        {"nfc173-table", 173, With(ImxPartitions(), {{"bad block detection", 2}}), kSomeBad, 1024,
+         DevicePages({1020, 1021, 1022, 1023}, 0), {1023}, {1023}, nullptr, {}, PlantImxTemplate},
+        {"nfc173-template", 173, ImxPartitions(), kSomeBad, 1024, ImagePages({1023}, 0), {1023}, {}, ImxTemplate},
+        // ICERA (152, 240): page 1 of the four header copies, blocks 0 .. 3.
+        {"icera152-table", 152,
+         {{"ICERA: Boot Code Blocks", 333}, {"ICERA: Boot Code Copies", 1}, {"ICERA: Filesystem Start Block", 400},
+          {"bad block detection", 2}},
+         kBadFromBlock12, 0, DevicePages({0, 1, 2, 3}, 1), {0, 1, 2, 3}, {0, 1, 2, 3}, nullptr},
+        {"icera240-table", 240,
+         {{"ICERA: Boot Code Blocks", 250}, {"ICERA: Boot Code Copies", 1}, {"ICERA: Filesystem Start Block", 400},
+          {"bad block detection", 2}},
+         kBadFromBlock12, 0, DevicePages({0, 1, 2, 3}, 1), {0, 1, 2, 3}, {0, 1, 2, 3}, nullptr},
+        // Lexmark RBA (222): the relocation entries on page 63 of block 0.
+        {"lexmark222-table", 222,
+         {{"Lex: Device ID", 241}, {"Lex: Manufactory ID", 173}, {"Lex: Number of Reserved blocks", 20},
+          {"Check BB Marker In DataFile", 0}, {"bad block detection", 2}},
+         kSomeBad, 0, DevicePages({0}, 63), {0}, {0}, nullptr},
         // The engine's check of the marks in the image's pages as it programs
         // them, through a scheme's special mark table: DPS (spare bytes 0 and
         // 53 both marked), "Skip with Specail Bad Block Mark" (0, 5 and 9).
@@ -252,10 +297,17 @@ void SetUp(fuzz::Bench& bench, const TableReader& r)
     for (const auto& s : r.settings) host.SetValue(s.first, s.second);
     for (int dut = 0; dut < 4; ++dut)
         for (std::uint32_t block : r.bad[dut]) bench.PlantBadBlock(dut, block);
-    if (!r.host_image_blocks) return;
+    if (!r.host_image_blocks) {
+        if (r.prepare) r.prepare(bench);
+        return;
+    }
+    if (r.host_image_blocks >= nandjob::kDeviceBlocks)
+        bench.UseDeviceImage();
+    else
+        bench.SetImage(std::vector<std::uint8_t>(std::size_t(r.host_image_blocks) * nandjob::kBlockBytes, 0xFF));
     // As nandjob selects by default: the image's blocks.
-    bench.SetImage(std::vector<std::uint8_t>(std::size_t(r.host_image_blocks) * nandjob::kBlockBytes, 0xFF));
     for (std::uint32_t b = 0; b < nandjob::kDeviceBlocks; ++b) host.SetMap(1, b, b < r.host_image_blocks);
+    if (r.prepare) r.prepare(bench);
 }
 
 void RunReader(const TableReader& r, const std::vector<std::uint8_t>& payload)

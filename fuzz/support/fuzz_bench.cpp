@@ -163,6 +163,8 @@ Bench::Bench(sim::FpgaBuild build) : m_fpga(MakeFpga(build))
 Bench::~Bench()
 {
     if (!m_finished) m_programmer->Destroy();
+    for (const auto& range : m_shared_dirty)
+        std::fill_n(m_image->begin() + static_cast<std::ptrdiff_t>(range.first), range.second, 0xFF);
 }
 
 void Bench::Finish()
@@ -193,16 +195,24 @@ void Bench::PlantBadBlock(int dut, std::uint32_t block)
 
 void Bench::SetImage(std::vector<std::uint8_t> image)
 {
-    m_host_image_blocks = static_cast<std::uint32_t>(image.size() / nandjob::kBlockBytes);
-    m_programmer->Host().SetImage(std::move(image));
+    m_own_image = std::move(image);
+    m_image = &m_own_image;
+    m_programmer->Host().UseImage(*m_image);
+}
+
+void Bench::UseDeviceImage()
+{
+    static std::vector<std::uint8_t> device(std::size_t(nandjob::kDeviceBlocks) * nandjob::kBlockBytes, 0xFF);
+    m_image = &device;
+    m_programmer->Host().UseImage(*m_image);
 }
 
 std::vector<std::uint8_t> Bench::WindowBytes(std::uint32_t block) const
 {
     auto planted = m_planted.find(block);
     if (planted != m_planted.end()) return planted->second;
-    if (block >= m_host_image_blocks) return std::vector<std::uint8_t>(nandjob::kBlockBytes, 0xFF);
-    const std::uint8_t* from = m_programmer->Host().Image().data() + std::size_t(block) * nandjob::kBlockBytes;
+    if (block >= HostImageBlocks()) return std::vector<std::uint8_t>(nandjob::kBlockBytes, 0xFF);
+    const std::uint8_t* from = m_image->data() + std::size_t(block) * nandjob::kBlockBytes;
     return std::vector<std::uint8_t>(from, from + nandjob::kBlockBytes);
 }
 
@@ -212,14 +222,15 @@ void Bench::PlantImage(std::uint32_t block, std::uint32_t page, std::uint32_t co
     const std::size_t at = std::size_t(page) * nandjob::kPageBytes + column;
     if (at >= nandjob::kBlockBytes) return;
     count = std::min(count, nandjob::kBlockBytes - at);
+    if (block < HostImageBlocks()) {
+        const std::size_t from = std::size_t(block) * nandjob::kBlockBytes + at;
+        std::copy(bytes, bytes + count, m_image->begin() + static_cast<std::ptrdiff_t>(from));
+        if (m_image != &m_own_image) m_shared_dirty.push_back({from, count});
+        return;
+    }
     auto planted = m_planted.find(block);
     if (planted == m_planted.end()) planted = m_planted.emplace(block, WindowBytes(block)).first;
     std::copy(bytes, bytes + count, planted->second.begin() + static_cast<std::ptrdiff_t>(at));
-    if (block < m_host_image_blocks) {
-        std::vector<std::uint8_t> image = m_programmer->Host().Image();
-        std::copy(bytes, bytes + count, image.begin() + static_cast<std::ptrdiff_t>(std::size_t(block) * nandjob::kBlockBytes + at));
-        m_programmer->Host().SetImage(std::move(image));
-    }
 }
 
 ImagePageInfo Bench::WindowOver(std::vector<std::uint8_t>& bytes, std::uint32_t first, std::uint32_t count) const
@@ -246,6 +257,8 @@ bool Bench::Program(std::uint32_t first, std::uint32_t count)
     ImagePageInfo window = WindowOver(bytes, first, count);
     int result = 0;
     const bool ran = Run("Program", [&] { result = static_cast<AlgImagePaging*>(m_nand)->Program(window); });
+    if (ran && result != 0 && std::getenv("NAND_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "Program of blocks %u.. answered %d\n", static_cast<unsigned>(first), result);
     return ran && result == 0;
 }
 
@@ -290,7 +303,8 @@ void Bench::CheckPlacesAndPages(std::uint32_t limit, const std::vector<std::uint
     // The image's blocks, the planted ones and the others asked for, in one window each (a block
     // past the host's image: erased bytes, as nandjob hands it).
     std::set<std::uint32_t> asked(more_blocks.begin(), more_blocks.end());
-    for (std::uint32_t b = 0; b < m_host_image_blocks; ++b) asked.insert(b);
+    // (of a device-sized image only the first blocks: the rest is erased bytes)
+    for (std::uint32_t b = 0; b < HostImageBlocks() && b < 16; ++b) asked.insert(b);
     // Where many schemes keep blocks of their own: the last two logical blocks.
     for (std::uint32_t k = 1; k <= 2 && k <= blocks; ++k) asked.insert(blocks - k);
     for (const auto& planted : m_planted) asked.insert(planted.first);

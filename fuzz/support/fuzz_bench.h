@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "JobFile.h"
 #include "NandFpga.h"
 #include "PageEngineFpga.h"
 #include "Programmer.h"
@@ -103,6 +104,10 @@ public:
     void PlantBadBlock(int dut, std::uint32_t block);
     // The job's image (whole blocks), as the host holds it.
     void SetImage(std::vector<std::uint8_t> image);
+    // A whole device's image of erased bytes, shared by the runs of the
+    // process (136 MB, made once); what a run plants in it is erased again
+    // when its bench ends.
+    void UseDeviceImage();
     // Bytes of image block `block` from `column` of `page` on: in the host's
     // image where it holds the block, and in the windows handed out for it
     // (a block past the host's image is erased bytes but for these).
@@ -128,7 +133,7 @@ public:
 
     // After a power-up: every logical block below the scheme's program count
     // (at most `limit`) translated on each socket, and every page the scheme
-    // hands out for the image's blocks, the planted ones, the last two below
+    // hands out for the image's first 16 blocks, the planted ones, the last two below
     // the program count and `more_blocks` read through, each block in a
     // window of its own as the host hands it.
     // A place on an active socket must be a device block or 0xFFFFFFFF; a
@@ -153,8 +158,12 @@ private:
     std::vector<std::uint8_t> WindowBytes(std::uint32_t block) const;
     ImagePageInfo WindowOver(std::vector<std::uint8_t>& bytes, std::uint32_t first, std::uint32_t count) const;
 
-    std::uint32_t m_host_image_blocks = 0;
-    std::map<std::uint32_t, std::vector<std::uint8_t>> m_planted;  // image blocks with planted bytes
+    std::uint32_t HostImageBlocks() const { return static_cast<std::uint32_t>(m_image->size() / nandjob::kBlockBytes); }
+
+    std::vector<std::uint8_t> m_own_image;
+    std::vector<std::uint8_t>* m_image = &m_own_image;                // what the host reads
+    std::map<std::uint32_t, std::vector<std::uint8_t>> m_planted;    // blocks past the host's image with planted bytes
+    std::vector<std::pair<std::size_t, std::size_t>> m_shared_dirty;  // planted ranges of the shared image
     bool m_initialized = false;
     bool m_finished = false;
     std::size_t m_process_errors_before = 0;
