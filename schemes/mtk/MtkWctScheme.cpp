@@ -196,7 +196,7 @@ void MtkWctScheme::CheckSettings()
     unsigned needed = 1;
     if (Mode(2) || Mode(3)) needed = 2;
     if (Mode(1)) {
-        needed = 3 + (SpecialLast() ? 1 : 0) + (m_u_image_idx >= 0 ? 1 : 0);
+        needed = 3 + (SpecialLast() ? 1 : 0) + (m_u_image_idx > 0 ? 1 : 0);
         if (!Fdm5() && needed < 4) needed = 4;  // the FDM 4.x layout leaves room in front of partition 3
     }
     if (code < needed)
@@ -257,6 +257,7 @@ void MtkWctScheme::AllocateTables()
     if (Fdm5()) partition::AllocateMaps(*this, m_dwRemapTableIdx, m_szFile);
     for (std::uint8_t*& buffer : m_page_buf)
         if (!buffer) buffer = RunTimeBuffer(m_page_sz_bytes, 0xFF, "Page Buffer");
+    if (Fdm5() && !m_pTaken) m_pTaken = RunTimeBuffer((m_dev_blocks + 7) / 8, 0, "Block Table");
     if (Mode(1)) {
         for (std::uint8_t*& buffer : m_ex_buf)
             if (!buffer) buffer = RunTimeBuffer(kExHeaderBytes, 0, "Ex-Header");
@@ -557,12 +558,21 @@ const char* MtkWctScheme::MapSocket5(unsigned i, char* text, std::size_t size)
         return text;
     };
 
+    // Every block the image's lists name is placed once on the socket.
+    std::memset(m_pTaken, 0, (m_dev_blocks + 7) / 8);
+    auto take = [&](std::uint32_t block) {
+        if (block >= m_dev_blocks || (m_pTaken[block / 8] >> (block % 8)) & 1u) return false;
+        m_pTaken[block / 8] = static_cast<std::uint8_t>(m_pTaken[block / 8] | (1u << (block % 8)));
+        return true;
+    };
+
     // Partition 0 by skipping, the other code partitions from the block
     // list behind the place of partition 0's last block.
     const std::uint32_t h = m_header_blocks;
     mtk::MapBySkipping(bad, map, m_dev_blocks, h, h + Size(0), 0);
+    for (std::uint32_t b = h; b < h + Size(0); ++b)
+        if (!take(map[b])) return no_fit();
     const std::uint32_t last0 = map[h + Size(0) - 1];
-    if (last0 == mtk::kUnmapped) return no_fit();
     std::uint64_t x = 0;
     while (x < m_block_list_size && m_pBlockList[x] != last0) ++x;
     if (x == m_block_list_size) return no_fit();
@@ -576,7 +586,7 @@ const char* MtkWctScheme::MapSocket5(unsigned i, char* text, std::size_t size)
         if (std::uint64_t(Start(p - 1)) + Size(p - 1) == Start(3)) x += kFreeInFrontOf3;
         for (std::uint32_t k = 0; k < Size(p); ++k) {
             while (x < m_block_list_size && IsListedBad(i, m_pBlockList[x])) ++x;
-            if (x >= m_block_list_size || m_pBlockList[x] >= m_dev_blocks) return no_fit();
+            if (x >= m_block_list_size || !take(m_pBlockList[x])) return no_fit();
             map[Start(p) + k] = m_pBlockList[x];
             index[Start(p) + k] = static_cast<std::uint32_t>(x);
             ++x;
@@ -624,6 +634,7 @@ const char* MtkWctScheme::MapSocket5(unsigned i, char* text, std::size_t size)
                 std::memcpy(record, fields, sizeof fields);
                 ++reserve[g];
             }
+            if (!take(map[t])) return no_fit();
             if (j == 0 && r.first_disk && m_FS_Start_P > map[t]) {
                 std::snprintf(text, size, "FS Image start after %d, on DUT%d, currently %d \n",
                               static_cast<int>(m_FS_Start_P), number, static_cast<int>(map[t]));
@@ -637,6 +648,7 @@ const char* MtkWctScheme::MapSocket5(unsigned i, char* text, std::size_t size)
                ((entries[k - 1] & 0xFF) != 0 || IsListedBad(i, entries[k - 1] >> 8)))
             --k;
         if (k == 0 || k - 1 <= reserve[0]) return no_remap();
+        if (!take(entries[k - 1] >> 8)) return no_fit();
         map[r.first + r.lead] = entries[k - 1] >> 8;
         if (m_bTrace)
             dbgprintf("FS map block : m_dwBlockMap[%d][%d] = %d  \n", static_cast<int>(i),
@@ -987,4 +999,5 @@ MtkWctScheme::~MtkWctScheme()
     delete[] m_pRegions;
     delete[] m_pRegionEntries;
     delete[] m_pExImage;
+    delete[] m_pTaken;
 }

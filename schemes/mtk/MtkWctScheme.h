@@ -198,4 +198,5 @@ private:
     std::uint32_t* m_pRegionEntries = nullptr;      // their entries, one after another; run-time heap
     std::uint8_t* m_pExImage = nullptr;             // mode 1: the image's ex-header; run-time heap
     std::uint32_t m_remap_records[4] = {};          // records appended by the last mapping
+    std::uint8_t* m_pTaken = nullptr;               // FDM 5.0: a socket's placed blocks, a bit each; run-time heap
 };
