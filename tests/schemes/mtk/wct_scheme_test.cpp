@@ -88,7 +88,7 @@ Job ReserveJob()
 // blocks 1 and 3, the block list 0..60 at block 40's main data, and one disk
 // of two regions at 12: region 0 at 12 (one lead block, its mapping table at
 // 13, four data blocks 14..17 in two groups, reserves from entry 4) and
-// region 1 at 18 (its table at 18, data 19..20).
+// region 1 at 18 (one lead block, its table at 19, data 20..21).
 Job Fdm5Job(std::uint32_t pages = 1, std::uint32_t id = kWct)
 {
     Job job;
@@ -99,7 +99,7 @@ Job Fdm5Job(std::uint32_t pages = 1, std::uint32_t id = kWct)
     s.feature = 1;
     s.ex_block = 1 | 3u << 16;
     s.ex_addr = pages > 1 ? 2000 : 0;
-    s.parts = {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2, kTable}, {12, 9, kFs}};
+    s.parts = {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2, kTable}, {12, 10, kFs}};
     s.map_table_offset = 40 * pages * 2048;
     job.image.assign(std::size_t(41) * job.geometry.BlockBytes(), 0);
     std::vector<std::uint32_t> list;
@@ -107,7 +107,7 @@ Job Fdm5Job(std::uint32_t pages = 1, std::uint32_t id = kWct)
     PutBlockList(job.image, job.geometry, s.map_table_offset, list);
     Region r0{1, 2, 4, 4, 24, {}};
     for (std::uint32_t e = 0; e < 12; ++e) r0.entries.push_back({100 + e, e < 10 ? e % 2 : 0});
-    Region r1{0, 1, 2, 2, pages > 1 ? 2100u : 20u, {}};
+    Region r1{1, 1, 2, 2, pages > 1 ? 2100u : 20u, {}};
     for (std::uint32_t e = 0; e < 6; ++e) r1.entries.push_back({200 + e, 0});
     PutRegion(job.image, job.geometry, 12, r0);
     PutRegion(job.image, job.geometry, 18, r1);
@@ -152,8 +152,8 @@ TEST_F(MtkWct, SelectsPartitionStartsAndPatternBlocksAndLeavesOutHeadersAndGaps)
         {"178 mode 2 without file system", ReserveJob(), {0, 2, 4, 7}, reserve_tail, 5},
         // Region 0's lead block out, each region's mapping-table block in;
         // the gap behind partition 4 up to the disk.
-        {"178 FDM 5.0 mode 1", Fdm5Job(), {0, 2, 4, 6, 8, 13, 18}, {10, 11, 12}, 8},
-        {"185 FDM 5.0 mode 1", fdm5_v306, {0, 2, 4, 6, 8, 13, 18}, {10, 11, 12}, 6},
+        {"178 FDM 5.0 mode 1", Fdm5Job(), {0, 2, 4, 6, 8, 13, 19}, {10, 11, 12, 18}, 8},
+        {"185 FDM 5.0 mode 1", fdm5_v306, {0, 2, 4, 6, 8, 13, 19}, {10, 11, 12, 18}, 6},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -247,8 +247,8 @@ TEST_F(MtkWct, Fdm5PlacesCodeFromTheBlockListAndReplacesBadDataBlocksFromTheirGr
     EXPECT_EQ(Map(s, 1, 0, 9), (Blocks{0, 1, 2, 4, 5, 6, 12, 13, 14, 15}));
     // The regions: lead block none, mapping-table block from the top of the
     // entries (group 0, good), data blocks their entries or a reserve.
-    EXPECT_EQ(Map(s, 0, 12, 20), (Blocks{kUnmapped, 111, 100, 101, 102, 103, 204, 200, 201}));
-    EXPECT_EQ(Map(s, 1, 12, 18), (Blocks{kUnmapped, 110, 100, 101, 102, 103, 205}));
+    EXPECT_EQ(Map(s, 0, 12, 21), (Blocks{kUnmapped, 111, 100, 101, 102, 103, kUnmapped, 204, 200, 201}));
+    EXPECT_EQ(Map(s, 1, 12, 19), (Blocks{kUnmapped, 110, 100, 101, 102, 103, kUnmapped, 205}));
     EXPECT_EQ(Map(s, 2, 13, 17), (Blocks{111, 100, 105, 102, 103}));
     EXPECT_EQ(Map(s, 3, 13, 17), (Blocks{111, 100, 101, 102, 107}));
     // The remap records, high byte first: region, FF, j, group, FF, row + 1, row.
