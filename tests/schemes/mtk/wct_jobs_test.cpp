@@ -150,8 +150,9 @@ TEST(MtkWctJob, Mode2UnderFdm4WithAFileSystemAndOneSocketOverItsLimit)
         patched[{256, 0}] = spare(page, true, value);
         mtkjob::ExpectDevice(bench, s, image, places, patched);
     }
-    for (std::uint32_t b = 0; b < 300; ++b)
+    for (std::uint32_t b = 0; b < 300; ++b) {
         if (!bad[3].count(b)) EXPECT_TRUE(e2::BlockBlank(bench, 3, b)) << "failed at power-up";
+    }
 }
 
 TEST(MtkWctJob, TheStreamedPathRefusesTheSchemeBeforeAnythingIsProgrammed)
