@@ -151,7 +151,8 @@ TEST(MtkWctJob, Mode2UnderFdm4WithAFileSystemAndOneSocketOverItsLimit)
         mtkjob::ExpectDevice(bench, s, image, places, patched);
     }
     for (std::uint32_t b = 0; b < 300; ++b) {
-        if (!bad[3].count(b)) EXPECT_TRUE(e2::BlockBlank(bench, 3, b)) << "failed at power-up";
+        if (bad[3].count(b)) continue;
+        EXPECT_TRUE(e2::BlockBlank(bench, 3, b)) << "failed at power-up";
     }
 }
 
