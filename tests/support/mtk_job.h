@@ -26,22 +26,22 @@ inline Bytes ImagePage(const Bytes& image, std::uint32_t block, std::uint32_t pa
     return Bytes(first, first + e2::kPageBytes);
 }
 
-// Each programmed logical block's device block holds the image's pages, or
-// the patched ones; no other block got a program command.
-inline void ExpectDevice(SimBench& bench, int dut, const Bytes& image, const Places& places, const Patched& patched)
+// Each programmed logical block's device block holds, page by page, what
+// `want` (logical block, page) gives; no other block got a program command.
+template <class Want>
+void ExpectDeviceHolds(SimBench& bench, int dut, const Places& places, Want want)
 {
     std::set<std::uint32_t> used;
     for (const auto& [logical, physical] : places) {
         used.insert(physical);
         for (std::uint32_t p = 0; p < e2::kPages; ++p) {
-            const auto it = patched.find({logical, p});
-            const Bytes want = it != patched.end() ? it->second : ImagePage(image, logical, p);
+            const Bytes expected = want(logical, p);
             const Bytes got = bench.Page(dut, physical, p);
-            if (got != want) {
+            if (got != expected) {
                 std::size_t k = 0;
-                while (got[k] == want[k]) ++k;
+                while (got[k] == expected[k]) ++k;
                 ADD_FAILURE() << "DUT " << dut << " logical " << logical << " on block " << physical << " page " << p
-                              << (it != patched.end() ? " (patched)" : "") << ": first difference at byte " << k;
+                              << ": first difference at byte " << k;
                 break;
             }
         }
@@ -50,6 +50,15 @@ inline void ExpectDevice(SimBench& bench, int dut, const Bytes& image, const Pla
         if (op.command != 0x80) continue;
         EXPECT_TRUE(used.count(op.block)) << "DUT " << dut << " programmed block " << op.block;
     }
+}
+
+// The image's pages, or the patched ones.
+inline void ExpectDevice(SimBench& bench, int dut, const Bytes& image, const Places& places, const Patched& patched)
+{
+    ExpectDeviceHolds(bench, dut, places, [&](std::uint32_t logical, std::uint32_t page) {
+        const auto it = patched.find({logical, page});
+        return it != patched.end() ? it->second : ImagePage(image, logical, page);
+    });
 }
 
 // The job's scheme `id` (its settings already on the host): map 0 every
