@@ -319,9 +319,10 @@ void BBMgr_MTK_WCT_V310::ReadTables()
     // Region 0 gives the boot layout its first page; the BRLYT page has room
     // for the region records; the list page for the code images' records.
     if (m_regionCnt == 0 || m_imageCnt == 0 || 20ull * (m_regionCnt - 1) + 16 > M()) Fail(kImError, __LINE__);
-    // Each table read into its records and taken apart there, field by field.
-    auto read = [&](std::uint32_t offset, std::uint32_t count) {
-        Record* records = static_cast<Record*>(HostBuffer(sizeof(Record) * count, 0, "IM Table"));
+    // Each table read into its records (kept by the object from the start)
+    // and taken apart there, field by field.
+    auto read = [&](Record*& records, std::uint32_t offset, std::uint32_t count) {
+        records = static_cast<Record*>(HostBuffer(sizeof(Record) * count, 0, "IM Table"));
         std::uint8_t* raw = reinterpret_cast<std::uint8_t*>(records);
         GetImageData(offset, raw, 16 * count, true);
         for (std::uint32_t k = 0; k < count; ++k) {
@@ -329,10 +330,9 @@ void BBMgr_MTK_WCT_V310::ReadTables()
             const Record r{Load32LE(at), Load32LE(at + 4), Load32LE(at + 8), Load32LE(at + 12)};
             records[k] = r;
         }
-        return records;
     };
-    m_pRegions = read(Load32LE(h + 32), m_regionCnt);
-    m_pImages = read(Load32LE(h + 36), m_imageCnt);
+    read(m_pRegions, Load32LE(h + 32), m_regionCnt);
+    read(m_pImages, Load32LE(h + 36), m_imageCnt);
     for (std::uint32_t k = 0; k < m_regionCnt; ++k) CheckRecord(m_pRegions[k]);
     for (std::uint32_t k = 0; k < m_imageCnt; ++k) CheckRecord(m_pImages[k]);
     m_codeImageCnt = 0;
