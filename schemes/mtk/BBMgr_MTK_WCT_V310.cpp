@@ -40,6 +40,7 @@
 
 #include "../partition/BBMgr_Qualcomm.h"
 #include "../partition/PartitionMaps.h"
+#include "../skip/SchemeHeap.h"
 #include "LittleEndian.h"
 #include "LM_Phapi.h"
 #include "MtkLayout.h"
@@ -200,14 +201,10 @@ private:
 
 void* BBMgr_MTK_WCT_V310::HostBuffer(std::uint64_t bytes, std::uint8_t fill, const char* table)
 {
-    void* p = bytes <= 0xFFFFFFFFu ? m_flashapi_p->Malloc(static_cast<std::uint32_t>(bytes ? bytes : 1)) : nullptr;
-    if (!p) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Allocation of %s Failed.", table);
-        Fail(text, __LINE__);
-    }
-    std::memset(p, fill, static_cast<std::size_t>(bytes));
-    return p;
+    char text[64];
+    std::snprintf(text, sizeof text, "Allocation of %s Failed.", table);
+    if (bytes > 0xFFFFFFFFu) Fail(text, __LINE__);
+    return HostBufferTake(m_flashapi_p, static_cast<std::uint32_t>(bytes ? bytes : 1), fill, text, __LINE__, kFile);
 }
 
 void BBMgr_MTK_WCT_V310::GetImageData(std::uint64_t offset, std::uint8_t* buffer, std::uint32_t size, bool main_only)
@@ -596,7 +593,6 @@ int BBMgr_MTK_WCT_V310::MakeCodeRemapTable(unsigned s)
     m_dwCodeStartIdxM1[s] = i0 - 1;
     m_dwCodeStartIdx[s] = i0;
     std::uint64_t c = i0;
-    auto run_out = [&] { return NotEnoughBlocks(s); };
     std::uint32_t* map = m_dwBlockMap[s];
     std::uint32_t* index = m_pIndexMap[s];
     for (std::uint32_t j = 0; j < m_codeImageCnt; ++j) {
@@ -606,12 +602,12 @@ int BBMgr_MTK_WCT_V310::MakeCodeRemapTable(unsigned s)
             // Every block keeps its position; a bad one is replaced from behind the image.
             std::uint64_t spare = std::uint64_t(i0) + image.length;
             for (std::uint32_t k = image.start; k < image.start + image.length; ++k, ++c) {
-                if (c >= m_ctrlSize) return run_out();
+                if (c >= m_ctrlSize) return NotEnoughBlocks(s);
                 if (!Used(s, m_phyBlkIdx[c])) {
                     map[k] = m_phyBlkIdx[c];
                 } else {
                     while (spare < m_ctrlSize && Used(s, m_phyBlkIdx[spare])) ++spare;
-                    if (spare >= m_ctrlSize) return run_out();
+                    if (spare >= m_ctrlSize) return NotEnoughBlocks(s);
                     map[k] = m_phyBlkIdx[spare++];
                 }
                 Take(s, map[k]);
@@ -622,7 +618,7 @@ int BBMgr_MTK_WCT_V310::MakeCodeRemapTable(unsigned s)
         } else {
             for (std::uint32_t k = image.start; k < image.start + image.length; ++k) {
                 while (c < m_ctrlSize && Used(s, m_phyBlkIdx[c])) ++c;
-                if (c >= m_ctrlSize) return run_out();
+                if (c >= m_ctrlSize) return NotEnoughBlocks(s);
                 map[k] = m_phyBlkIdx[c];
                 Take(s, map[k]);
                 index[k] = static_cast<std::uint32_t>(c++);
@@ -645,7 +641,6 @@ int BBMgr_MTK_WCT_V310::MakeFSRemapTable(unsigned s)
     if (!m_fsRegionCnt) return 1;
     dbgprintf("BBMgr_MTK_WCT_V310::MakeFSRemapTable() dut %d Start...\n", static_cast<int>(s));
     const std::uint32_t p = m_pages_per_blk, m = M();
-    auto run_out = [&] { return NotEnoughBlocks(s); };
     std::uint32_t* map = m_dwBlockMap[s];
     for (std::uint32_t n = 0; n < m_fsRegionCnt; ++n) {
         FsRegion& r = m_pFSRegions[n];
@@ -672,7 +667,7 @@ int BBMgr_MTK_WCT_V310::MakeFSRemapTable(unsigned s)
             }
             std::uint32_t& c = counter[g];
             while (c < r.h[2] && ((r.map[c] & 0xFF) != g || Used(s, r.map[c] >> 8))) ++c;
-            if (c >= r.h[2]) return run_out();
+            if (c >= r.h[2]) return NotEnoughBlocks(s);
             map[logical] = r.map[c] >> 8;
             Take(s, map[logical]);
             const std::uint32_t row = c / r.h[1];
@@ -690,7 +685,7 @@ int BBMgr_MTK_WCT_V310::MakeFSRemapTable(unsigned s)
         std::int64_t k = std::int64_t(r.h[2]) - 1;
         for (std::uint32_t b = 0; b < r.data_blocks; ++b) {
             while (k >= std::int64_t(counter[0]) && ((r.map[k] & 0xFF) != 0 || Used(s, r.map[k] >> 8))) --k;
-            if (k < std::int64_t(counter[0])) return run_out();
+            if (k < std::int64_t(counter[0])) return NotEnoughBlocks(s);
             map[e + b] = r.map[k] >> 8;
             Take(s, map[e + b]);
             --k;

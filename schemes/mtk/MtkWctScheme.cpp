@@ -5,6 +5,7 @@
 #include <new>
 
 #include "../partition/PartitionMaps.h"
+#include "../skip/SchemeHeap.h"
 #include "LittleEndian.h"
 #include "codes/SwapBuff.h"
 #include "ose.h"
@@ -61,14 +62,9 @@ std::uint8_t* MtkWctScheme::RunTimeBuffer(std::uint32_t bytes, std::uint8_t fill
 
 void* MtkWctScheme::HostBuffer(std::uint32_t bytes, std::uint8_t fill, const char* table)
 {
-    void* buffer = m_flashapi_p->Malloc(bytes);
-    if (!buffer) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Allocation of %s Failed.", table);
-        RefuseImage(text, __LINE__);
-    }
-    std::memset(buffer, fill, bytes);
-    return buffer;
+    char text[64];
+    std::snprintf(text, sizeof text, "Allocation of %s Failed.", table);
+    return HostBufferTake(m_flashapi_p, bytes ? bytes : 1, fill, text, __LINE__, m_szFile);
 }
 
 // ------------------------------------------------------------------ Initialize

@@ -113,6 +113,24 @@ struct ImFile {
     }
 };
 
+// The layout the V310 tests share (blocks of `pages` pages): boot regions
+// at 1 (two blocks, the BRLYT in its page 1) and 3 (reserve 4); code images
+// 5 (CBR, list, space; reserve 3), 7 (a mapping table), 9 (rotated, a
+// mapping table), the U-image 12 and the B-image 13; the file system at 16:
+// one region of a lead block, one data block of 100 bytes (17) and three
+// map blocks (18..20) in two groups, reserves from entry 3.  The control
+// list numbers blocks 0..80.
+inline ImFile StandardLayout(std::uint32_t pages)
+{
+    ImFile im;
+    im.pages = pages;
+    im.regions = {{1, 2, 0, 0}, {3, 2, 0, 4}};
+    im.images = {{5, 2, 0, 3}, {7, 2, kTable, 0}, {9, 3, kRotate, 0}, {12, 1, kU, 0}, {13, 1, kB, 0}, {16, 5, kFs, 0}};
+    for (std::uint32_t n = 0; n <= 80; ++n) im.control.push_back(n);
+    im.fs = {{Region{1, 2, {{100, 0}, {101, 1}, {102, 0}, {103, 1}, {104, 0}, {105, 1}, {106, 0}, {107, 0}}, 3, 3, 100}}};
+    return im;
+}
+
 // ---------------------------------------------------------------- the sector code
 
 // g(x) = m1 m3 m5 m7 over GF(2^13) / 0x201B, lowest power first.

@@ -93,6 +93,24 @@ inline void FillBlocks(Bytes& image, const std::set<std::uint32_t>& blocks)
     }
 }
 
+// A program of the window over image blocks [0, blocks) taken from the
+// image stream (the Flux-Drive build), which must raise: the error.
+inline sim::HostException ProgramStreamed(SimBench& bench, StdNand* nand, std::uint32_t blocks)
+{
+    auto& image = const_cast<Bytes&>(bench.Host().Image());
+    ImagePageInfo w = e2::Window(image, 0, blocks);
+    w.src_kind = 4;
+    w.stream_offset = 0;
+    return e2::Raised([&] { nand->Program(w); });
+}
+
+// No socket got a program command.
+inline void ExpectNothingProgrammed(SimBench& bench)
+{
+    for (int s = 0; s < 4; ++s)
+        for (const sim::NandOperation& op : bench.Part(s).Operations()) EXPECT_NE(op.command, 0x80) << "DUT " << s;
+}
+
 // Programs and verifies the window over image blocks [0, blocks) of the host's own image.
 inline void ProgramAndVerify(SimBench& bench, StdNand* nand, std::uint32_t blocks)
 {

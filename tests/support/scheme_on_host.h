@@ -138,6 +138,35 @@ public:
     bool host_errors_allowed = false;  // for a test that provokes a refused host call
 };
 
+// The device blocks whose map-1 selection is no longer `before` (every
+// block's selection before the scheme's Initialize).
+inline std::vector<std::uint32_t> ChangedSelection(const sim::SimHost& host, bool before, std::uint32_t blocks = 1024)
+{
+    std::vector<std::uint32_t> changed;
+    for (std::uint32_t b = 0; b < blocks; ++b)
+        if (host.MapSelected(1, b) != before) changed.push_back(b);
+    return changed;
+}
+
+// Each row's scheme (`r.job`, its `id`), set up by `prepare`, built from
+// map 1 all out and from all in: the blocks it selects, those it leaves
+// out, and its commits.
+template <class Row, std::size_t N, class Prepare>
+void ExpectSelections(const Row (&rows)[N], Prepare prepare)
+{
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (bool from_all : {false, true}) {
+            SchemeOnHost t;
+            prepare(t, r.job);
+            t.Host().SetMapRange(1, 0, 1024, from_all);
+            t.Build(r.job.id);
+            EXPECT_EQ(ChangedSelection(t.Host(), from_all), from_all ? r.deselected_from_all : r.selected_from_none);
+            EXPECT_EQ(t.Host().MapCommits(), r.commits);
+        }
+    }
+}
+
 // Runs `call`, which must raise `code` with `message` (null: no message).
 template <class Call>
 void ExpectRaise(Call call, std::uint32_t code, const char* message)

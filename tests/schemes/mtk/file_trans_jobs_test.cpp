@@ -258,17 +258,12 @@ TEST(MtkFileTransStreamed, IsRefusedAtBlockZeroPageZeroBeforeAnythingIsProgramme
     bench.Host().SetImage(MakeJobImage(17, program, {0, 1, 2, 3}));
     bDisable_FD = false;  // as at module load
     StdNand* nand = RunJob(bench, mtktest::kFileTrans, parts, program, {{{}, {3}, {}, {13}}});
-    auto& image = const_cast<Bytes&>(bench.Host().Image());
-    ImagePageInfo w = e2::Window(image, 0, 17);
-    w.src_kind = 4;
-    w.stream_offset = 0;
     ose::ConsoleClear();
-    const sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    const sim::HostException e = mtkjob::ProgramStreamed(bench, nand, 17);
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
     EXPECT_NE(ose::ConsoleText().find("blk_idx = #0 page_idx = #0 "), std::string::npos) << ose::ConsoleText();
-    for (int s = 0; s < 4; ++s)
-        for (const sim::NandOperation& op : bench.Part(s).Operations()) EXPECT_NE(op.command, 0x80) << "DUT " << s;
+    mtkjob::ExpectNothingProgrammed(bench);
     EXPECT_TRUE(bench.Host().FailReports().empty());
 }
 

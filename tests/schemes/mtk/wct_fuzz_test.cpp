@@ -24,6 +24,15 @@ struct Tally {
     int built = 0, refused = 0, with_failures = 0, placed = 0;
 };
 
+// The trials reached every ending often enough.
+void ExpectEveryEnding(const Tally& t, int built, int refused, int with_failures, int placed)
+{
+    EXPECT_GT(t.built, built);
+    EXPECT_GT(t.refused, refused);
+    EXPECT_GT(t.with_failures, with_failures);
+    EXPECT_GT(t.placed, placed);
+}
+
 // Power-up, the pages of every kind the blocks below `pages_to` give, and
 // the places of the sockets left: each on a good block of the device, none
 // twice.
@@ -131,10 +140,7 @@ TEST(MtkWctFuzz, Fdm4MapTablesEndInSuccessA553OrFailedSockets)
         s.MakeImage(0, blocks);
         PowerUpAndCheck(s, RandomBad(rng, set.fs_physical, 256 * regions), blocks, tally);
     }
-    EXPECT_GT(tally.built, 40);
-    EXPECT_GT(tally.refused, 20);
-    EXPECT_GT(tally.with_failures, 10);
-    EXPECT_GT(tally.placed, 80);
+    ExpectEveryEnding(tally, 40, 20, 10, 80);
 }
 
 TEST(MtkWctFuzz, Fdm5BlockListsAndRegionsEndInSuccessA553OrFailedSockets)
@@ -186,10 +192,7 @@ TEST(MtkWctFuzz, Fdm5BlockListsAndRegionsEndInSuccessA553OrFailedSockets)
         s.MakeImage(0, 40);
         PowerUpAndCheck(s, RandomBad(rng, 200, 400), 40, tally);
     }
-    EXPECT_GT(tally.built, 30);
-    EXPECT_GT(tally.refused, 20);
-    EXPECT_GT(tally.with_failures, 10);
-    EXPECT_GT(tally.placed, 60);
+    ExpectEveryEnding(tally, 30, 20, 10, 60);
 }
 
 TEST(MtkWctFuzz, V310ImFilesEndInSuccessA553OrFailedSockets)
@@ -248,10 +251,7 @@ TEST(MtkWctFuzz, V310ImFilesEndInSuccessA553OrFailedSockets)
         s.window.stream_offset = ~0ull;
         PowerUpAndCheck(s, RandomBad(rng, 0, 60), b + 1, tally);
     }
-    EXPECT_GT(tally.built, 30);
-    EXPECT_GT(tally.refused, 20);
-    EXPECT_GT(tally.with_failures, 10);
-    EXPECT_GT(tally.placed, 60);
+    ExpectEveryEnding(tally, 30, 20, 10, 60);
 }
 
 }  // namespace

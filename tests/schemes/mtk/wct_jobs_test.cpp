@@ -166,17 +166,12 @@ TEST(MtkWctJob, TheStreamedPathRefusesTheSchemeBeforeAnythingIsProgrammed)
     Apply(bench.Host(), Mode2Settings());
     bDisable_FD = false;  // as at module load
     StdNand* nand = mtkjob::StartJob(bench, kWct, program, {{{}, {3}, {}, {}}});
-    auto& image = const_cast<Bytes&>(bench.Host().Image());
-    ImagePageInfo w = e2::Window(image, 0, 257);
-    w.src_kind = 4;
-    w.stream_offset = 0;
     ose::ConsoleClear();
-    const sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    const sim::HostException e = mtkjob::ProgramStreamed(bench, nand, 257);
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
     EXPECT_NE(ose::ConsoleText().find("blk_idx = #2 page_idx = #0 "), std::string::npos);
-    for (int s = 0; s < 4; ++s)
-        for (const sim::NandOperation& op : bench.Part(s).Operations()) EXPECT_NE(op.command, 0x80) << "DUT " << s;
+    mtkjob::ExpectNothingProgrammed(bench);
 }
 
 // ---------------------------------------------------------------- FDM 5.0, mode 1

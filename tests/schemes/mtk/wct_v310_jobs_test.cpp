@@ -27,24 +27,6 @@ using BadSet = std::set<std::uint32_t>;
 
 constexpr std::uint32_t kMain = 2048, kPages = 64, kBlocks = 22;
 
-// Boot regions at 1 (two blocks, the BRLYT in its page 1) and 3 (reserve 4);
-// code images 5 (CBR, list, space; reserve 3), 7 (a mapping table), 9
-// (rotated, a mapping table), the U-image 12 and the B-image 13; the file
-// system at 16: one region of a lead block, one data block of 100 bytes
-// (17) and three map blocks (18..20) in two groups, reserves from entry 3.
-// The control list numbers blocks 0..80.
-ImFile StandardIm()
-{
-    ImFile im;
-    im.regions = {{1, 2, 0, 0}, {3, 2, 0, 4}};
-    im.images = {{5, 2, 0, 3},   {7, 2, imtest::kTable, 0}, {9, 3, imtest::kRotate, 0},
-                 {12, 1, imtest::kU, 0}, {13, 1, imtest::kB, 0}, {16, 5, imtest::kFs, 0}};
-    for (std::uint32_t n = 0; n <= 80; ++n) im.control.push_back(n);
-    im.fs = {{imtest::Region{1, 2, {{100, 0}, {101, 1}, {102, 0}, {103, 1}, {104, 0}, {105, 1}, {106, 0}, {107, 0}},
-                             3, 3, 100}}};
-    return im;
-}
-
 const std::set<std::uint32_t> kProgrammed = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 19, 20};
 
 Bytes StandardImage()
@@ -53,7 +35,7 @@ Bytes StandardImage()
     std::set<std::uint32_t> filled = kProgrammed;
     filled.insert(16);
     mtkjob::FillBlocks(fill, filled);
-    return StandardIm().Build(kBlocks, fill);
+    return imtest::StandardLayout(kPages).Build(kBlocks, fill);
 }
 
 // The places of one socket and the per-socket values of its pages.
@@ -255,15 +237,10 @@ TEST(MtkV310Job, TheStreamedPathRefusesTheSchemeBeforeAnythingIsProgrammed)
     SimBench bench(FluxDriveBench());
     bDisable_FD = false;  // as at module load
     StdNand* nand = StartV310Job(bench, StandardImage());
-    auto& image = const_cast<Bytes&>(bench.Host().Image());
-    ImagePageInfo w = e2::Window(image, 0, kBlocks);
-    w.src_kind = 4;
-    w.stream_offset = 0;
-    const sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    const sim::HostException e = mtkjob::ProgramStreamed(bench, nand, kBlocks);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "buf_p != data_pp[0]");
-    for (int s = 0; s < 4; ++s)
-        for (const sim::NandOperation& op : bench.Part(s).Operations()) EXPECT_NE(op.command, 0x80) << "DUT " << s;
+    mtkjob::ExpectNothingProgrammed(bench);
 }
 
 TEST(MtkV310Job, AfterAZeroFillASecondPowerUpReadsBackExactlyTheBadBlocks)

@@ -20,19 +20,7 @@ using scheme_test::Phys;
 
 constexpr std::uint32_t kPages = 4, kBlocks = 22, kUnmapped = 0xFFFFFFFF;
 
-// The layout of the job test on blocks of four pages.
-ImFile Standard()
-{
-    ImFile im;
-    im.pages = kPages;
-    im.regions = {{1, 2, 0, 0}, {3, 2, 0, 4}};
-    im.images = {{5, 2, 0, 3},   {7, 2, imtest::kTable, 0}, {9, 3, imtest::kRotate, 0},
-                 {12, 1, imtest::kU, 0}, {13, 1, imtest::kB, 0}, {16, 5, imtest::kFs, 0}};
-    for (std::uint32_t n = 0; n <= 80; ++n) im.control.push_back(n);
-    im.fs = {{imtest::Region{1, 2, {{100, 0}, {101, 1}, {102, 0}, {103, 1}, {104, 0}, {105, 1}, {106, 0}, {107, 0}},
-                             3, 3, 100}}};
-    return im;
-}
+ImFile Standard() { return imtest::StandardLayout(kPages); }
 
 // A fresh host with the IM file; the window covers it.
 void Prepare(scheme_test::SchemeOnHost& t, const Bytes& image, std::uint32_t pages = kPages)
