@@ -691,3 +691,34 @@ TEST_F(MtkWct, OnA16BitDeviceReadsTheImageWordsSwappedAndBuildsPagesInBusOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MtkWct16Bit, Fdm5ReadsTheBlockListAndRegionsInTheImagesWordsAndPatchesTheMappingTableInBusOrder)
+{
+    Job job = Fdm5Job();
+    job.image = Swapped(job.image);
+    scheme_test::SchemeOnHost t;
+    Prepare(t, job);
+    t.params.dev_width = 16;
+    t.params.page_size = 1024;
+    t.params.spare_size = 32;
+    t.Build(kWct);
+    ASSERT_EQ(t.PowerUp(Masks({{{}, {}, {101}, {}}})), 0);
+    EXPECT_EQ(Map(t, 0, 0, 9), (Blocks{0, 1, 2, 3, 4, 5, 11, 12, 13, 14}));
+    EXPECT_EQ(Map(t, 2, 13, 17), (Blocks{111, 100, 105, 102, 103}));
+    t.MakeImage(12, 2);
+    const auto page = t.PageData(13, 0);
+    ASSERT_EQ(page.mode, BadBlockMgr::DATA_MODE_PER_SKT);
+    for (unsigned i = 0; i < 4; ++i) {
+        Bytes natural = Swapped(Bytes(t.ImagePage(13, 0), t.ImagePage(13, 0) + 2112));
+        if (i == 2) {  // the replaced data block's row, then its group's next
+            mtktest::Put16(&natural[2], 2);
+            mtktest::Put16(&natural[24 - 16 + 2], 3);
+        }
+        const Bytes want = Swapped(WithWctSpare(natural, 2048, 1, kFdm5, true, 0));
+        EXPECT_EQ(Bytes(page.data[i], page.data[i] + 2112), want) << "DUT " << i;
+    }
+}
+
+}  // namespace
