@@ -410,7 +410,8 @@ void BBMgr_MTK_WCT_V310::InitFSData()
                         GetImageData(e * BlockBytes() + 48, bytes, 4 * r.h[2], false);
                         for (std::uint32_t k = 0; k < r.h[2]; ++k) {
                             r.map[k] = Load32LE(bytes + 4 * k);
-                            if ((r.map[k] & 0xFF) >= r.h[1] || (r.map[k] >> 8) >= m_dev_blocks) Fail(kImError, __LINE__);
+                            if ((r.map[k] & 0xFF) >= r.h[1] || (r.map[k] >> 8) >= m_dev_blocks)
+                                Fail(kImError, __LINE__);
                         }
                     }
                     dbgprintf("BBMgr_MTK_WCT_V310::InitFSData() debug 3 region %d offsetFSMAP 0x%X\n",
@@ -899,7 +900,8 @@ void BBMgr_MTK_WCT_V310::EncodeSectors(std::uint8_t* page) const
         std::uint8_t parity[codes::BchEncoder::kMaxParityBytes];
         m_bch.Encode(sector, kBchMessageBytes, parity);
         std::memcpy(sector + kBchMessageBytes, parity, 6);
-        sector[kBchMessageBytes + 6] = static_cast<std::uint8_t>((sector[kBchMessageBytes + 6] & 0xF0) | (parity[6] & 0x0F));
+        sector[kBchMessageBytes + 6] =
+            static_cast<std::uint8_t>((sector[kBchMessageBytes + 6] & 0xF0) | (parity[6] & 0x0F));
     }
     if (m_dev_width == 16) SwapBuff(page, S());
 }
@@ -937,7 +939,8 @@ void BBMgr_MTK_WCT_V310::PageDataGet(std::uint32_t block, std::uint32_t page, DA
             if ((image.flags & kFlagTableAt1) && page == 0)
                 flag = false;
             else
-                flag = MakeMappingTablePage(m_pCommonPageBuf, s, j, page - ((image.flags & kFlagTableAt1) ? 1 : 0)) == 0;
+                flag =
+                    MakeMappingTablePage(m_pCommonPageBuf, s, j, page - ((image.flags & kFlagTableAt1) ? 1 : 0)) == 0;
         }
         const std::uint32_t bytes = m_pFSDataBytes[s] ? m_pFSDataBytes[s][block < m_dev_blocks ? block : 0] : 0;
         if (block < m_dev_blocks && (std::uint64_t(bytes) + M() - 1) / M() > page) {

@@ -143,7 +143,8 @@ void MtkWctScheme::ReadSettings()
         }
         if (m_bTrace)
             dbgprintf("m_dwPartitionMaxblocks[%d] = %4X, MFlash = %X\n", static_cast<int>(p),
-                      static_cast<unsigned>(m_dwPartitionMaxblocks[p]), static_cast<unsigned>(m_dwPartitionAttribute[p]));
+                      static_cast<unsigned>(m_dwPartitionMaxblocks[p]),
+                      static_cast<unsigned>(m_dwPartitionAttribute[p]));
     }
     m_header_blocks = Start(0);
     m_num_fs_partitions = m_max_partitions - m_num_code_partitions;
@@ -206,7 +207,8 @@ void MtkWctScheme::CheckSettings()
     for (unsigned p = 0; p < code; ++p) {
         const char* start_key = mtk::PartitionKey(mtk::kStartKey, p);
         if (!Used(p) || Start(p) >= programmed) RefuseSetting(start_key, __LINE__);
-        if (std::uint64_t(Start(p)) + Size(p) > programmed) RefuseSetting(mtk::PartitionKey(mtk::kSizeKey, p), __LINE__);
+        if (std::uint64_t(Start(p)) + Size(p) > programmed)
+            RefuseSetting(mtk::PartitionKey(mtk::kSizeKey, p), __LINE__);
         if (p > 0 && Start(p) < std::uint64_t(Start(p - 1)) + Size(p - 1)) RefuseSetting(start_key, __LINE__);
     }
     if (Fdm5() && Mode(1) && m_has_fs && !Used(code)) RefuseSetting(mtk::PartitionKey(mtk::kStartKey, code), __LINE__);
@@ -269,7 +271,8 @@ void MtkWctScheme::ReadImageTables()
         if (!m_pattern_data) m_pattern_data = RunTimeBuffer(m_page_sz_bytes, 0xFF, "Pattern Data");
         if (!mtk::ReadImage(*this, m_map_table_offset - m_page_sz_bytes, m_pattern_data, m_page_sz_bytes))
             RefuseImage(kShortImage, __LINE__);
-        if (m_bTrace) dbgprintf("Make m_pattern_data : %4X\n", static_cast<unsigned>(m_map_table_offset - m_page_sz_bytes));
+        if (m_bTrace)
+            dbgprintf("Make m_pattern_data : %4X\n", static_cast<unsigned>(m_map_table_offset - m_page_sz_bytes));
         if (m_has_fs && !m_dwPlacement)
             m_dwPlacement = mtk::ReadPlacementTable(*this, std::uint64_t(m_map_table_offset) + 4, m_logical_blk_num,
                                                     mtk::kRegionUsable * m_region_num, m_szFile, "Map", pairs);
@@ -388,7 +391,8 @@ void MtkWctScheme::MakeFSData()
                     r.table_bytes < 2ull * r.data + 16)
                     RefuseRegion(region, __LINE__);
                 if (walk == 0) {
-                    for (std::uint64_t b = f; b < f + r.lead; ++b) api->BlockMapSet(1, static_cast<std::uint32_t>(b), false);
+                    for (std::uint64_t b = f; b < f + r.lead; ++b)
+                        api->BlockMapSet(1, static_cast<std::uint32_t>(b), false);
                     api->BlockMapSet(1, static_cast<std::uint32_t>(f + r.lead), true);
                     if (!m_bV306) api->BlockMapCommit();
                     all_entries += r.entries;
@@ -516,8 +520,9 @@ const char* MtkWctScheme::MapSocket4(unsigned i, char* text, std::size_t size)
                       number, static_cast<int>(highest));
     } else {
         if (m_bTrace)
-            dbgprintf("m_FS_Start_L  = %d, m_logical_blk_num = %d, m_FS_Start_P  = %d\n", static_cast<int>(m_FS_Start_L),
-                      static_cast<int>(m_logical_blk_num), static_cast<int>(m_FS_Start_P));
+            dbgprintf("m_FS_Start_L  = %d, m_logical_blk_num = %d, m_FS_Start_P  = %d\n",
+                      static_cast<int>(m_FS_Start_L), static_cast<int>(m_logical_blk_num),
+                      static_cast<int>(m_FS_Start_P));
         const mtk::FileSystemPlan fs{m_FS_Start_L, m_FS_Start_P, m_logical_blk_num, m_region_num, m_dwPlacement};
         if (mtk::PlaceFileSystem(bad, m_dev_blocks, fs, i, map, m_BadBlksInRegion[i], m_pPlaced)) return nullptr;
         std::snprintf(text, size, "Image blocks do not fit on DUT%d \n", number);

@@ -17,12 +17,15 @@
 // Partitions in front of the file system are code partitions, placed
 // ascending from H = Start(0) (the header blocks in front of it are not
 // programmed); in mode 1 the first partition with Attribute bit 2 and all
-// behind it are file-system disks.  Mode 0 places only by the image's block
-// list (FDM 5.0); modes 1-3 (FDM 4.x) by skipping, mode 2 and 1 with
-// reserved sizes behind the first partition that has one; the FDM 4.x file
-// system lies in regions of 256 blocks from FS_P placed by the image's map
-// table (L = its first value, then L placement values); FDM 5.0 regions come
-// from the image's region headers in the disks.
+// behind it are file-system disks.  Under FDM 4.x (modes 1-3) the code area
+// is placed by skipping, in modes 2 and 1 with reserved sizes from the first
+// partition that has one, and the file system lies in regions of 256 blocks
+// from FS_P placed by the image's map table (L = its first value, then L
+// placement values).  Under FDM 5.0 partition 0 is placed by skipping and
+// the others along the image's block list; the regions of the disks (mode 1
+// only) come from their headers in the image, a bad data block replaced by
+// a reserve of its group (a remap record the mapping-table pages carry); no
+// block the lists name is placed twice on a socket.
 //
 // Maps hold one physical block per image block, m_dev_blocks entries a
 // socket (host heap); 0xFFFFFFFF = no place on that socket.

@@ -127,7 +127,8 @@ inline ImFile StandardLayout(std::uint32_t pages)
     im.regions = {{1, 2, 0, 0}, {3, 2, 0, 4}};
     im.images = {{5, 2, 0, 3}, {7, 2, kTable, 0}, {9, 3, kRotate, 0}, {12, 1, kU, 0}, {13, 1, kB, 0}, {16, 5, kFs, 0}};
     for (std::uint32_t n = 0; n <= 80; ++n) im.control.push_back(n);
-    im.fs = {{Region{1, 2, {{100, 0}, {101, 1}, {102, 0}, {103, 1}, {104, 0}, {105, 1}, {106, 0}, {107, 0}}, 3, 3, 100}}};
+    im.fs = {
+        {Region{1, 2, {{100, 0}, {101, 1}, {102, 0}, {103, 1}, {104, 0}, {105, 1}, {106, 0}, {107, 0}}, 3, 3, 100}}};
     return im;
 }
 

@@ -112,7 +112,9 @@ TEST(MtkWctFuzz, Fdm4MapTablesEndInSuccessA553OrFailedSockets)
         wcttest::Settings set;
         set.feature = 2 + Pick(rng, 2);
         const std::uint32_t h = Pick(rng, 3), a = 1 + Pick(rng, 4), b = 1 + Pick(rng, 4), c = 1 + Pick(rng, 4);
-        set.parts = {{h, a}, {h + a, b}, {h + a + b, c, Pick(rng, 2) * wcttest::kTable, Pick(rng, 2) ? 2 + Pick(rng, 6) : 0},
+        set.parts = {{h, a},
+                     {h + a, b},
+                     {h + a + b, c, Pick(rng, 2) * wcttest::kTable, Pick(rng, 2) ? 2 + Pick(rng, 6) : 0},
                      {h + a + b + c + Pick(rng, 8), 2, 0, 0}};
         const std::uint32_t regions = 1 + Pick(rng, 2);
         set.fs_start = set.parts[3].start + 2 + Pick(rng, 4);
@@ -174,7 +176,8 @@ TEST(MtkWctFuzz, Fdm5BlockListsAndRegionsEndInSuccessA553OrFailedSockets)
             const std::uint32_t entries = r.data + Pick(rng, 10);
             r.reserve = std::min(entries, r.data + Pick(rng, 3));
             r.table_bytes = 2 * r.data + 16 + Pick(rng, 3000);
-            for (std::uint32_t e = 0; e < entries; ++e) r.entries.push_back({200 + 30 * (f - disk) + e, Pick(rng, r.groups)});
+            for (std::uint32_t e = 0; e < entries; ++e)
+                r.entries.push_back({200 + 30 * (f - disk) + e, Pick(rng, r.groups)});
             if (Pick(rng, 12) == 0) r.groups = Pick(rng, 10);
             if (Pick(rng, 12) == 0) r.data = Pick(rng, 12);
             wcttest::PutRegion(image, g, f, r);
@@ -223,7 +226,8 @@ TEST(MtkWctFuzz, V310ImFilesEndInSuccessA553OrFailedSockets)
             for (std::uint32_t r = 0, n = 1 + Pick(rng, 3); r < n; ++r) {
                 imtest::Region region{Pick(rng, 2), 1 + Pick(rng, 8), {}, 0, 0, 0};
                 const std::uint32_t entries = 2 + Pick(rng, 12);
-                for (std::uint32_t e = 0; e < entries; ++e) region.map.push_back({300 + 20 * b + e, Pick(rng, region.groups)});
+                for (std::uint32_t e = 0; e < entries; ++e)
+                    region.map.push_back({300 + 20 * b + e, Pick(rng, region.groups)});
                 region.map_blocks = Pick(rng, entries);
                 region.first_reserve = std::min(entries, region.map_blocks + Pick(rng, 3));
                 region.data_bytes = 16 + 2 * region.map_blocks + Pick(rng, 6000);
@@ -238,7 +242,8 @@ TEST(MtkWctFuzz, V310ImFilesEndInSuccessA553OrFailedSockets)
             im.control.push_back(Pick(rng, 10) ? n : Pick(rng, 1100));
         if (Pick(rng, 10) == 0) im.ecc = 2;
         wcttest::Bytes image = im.Build(std::max<std::uint32_t>(b + 1, 8));
-        if (Pick(rng, 3) == 0) Mutate(rng, image, 0, 64 + 16 * (im.regions.size() + im.images.size()), 1 + Pick(rng, 3));
+        if (Pick(rng, 3) == 0)
+            Mutate(rng, image, 0, 64 + 16 * (im.regions.size() + im.images.size()), 1 + Pick(rng, 3));
         if (Pick(rng, 8) == 0) image.resize(Pick(rng, static_cast<std::uint32_t>(image.size())));
         if (!BuildScheme(s, imtest::kV310, [&] { s.Host().SetImage(image); }, tally)) continue;
         // The window over the whole image for the pages.

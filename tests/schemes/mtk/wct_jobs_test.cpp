@@ -37,7 +37,8 @@ void PutBootBlockTable(std::uint8_t* page, const std::vector<std::uint32_t>& ent
         for (unsigned g = 0; g < 8; ++g) Put32(page + 64 * g + 24, Get32(page + 64 * g + 24) ^ x);
     }
     for (unsigned g = 0; g < 8; ++g)
-        for (unsigned r = 1; r <= 6; ++r) Put16(page + 64 * g + 50 + 2 * (r - 1), r <= entries.size() ? entries[r - 1] : 0);
+        for (unsigned r = 1; r <= 6; ++r)
+            Put16(page + 64 * g + 50 + 2 * (r - 1), r <= entries.size() ? entries[r - 1] : 0);
 }
 
 // Records page: count, 14 records {first, last, reserve's last} (10 at 8,
@@ -132,7 +133,8 @@ TEST(MtkWctJob, Mode2UnderFdm4WithAFileSystemAndOneSocketOverItsLimit)
                    {kFF, kFF, kFF, kFF});
         patched[{4, 1}] = spare(page);
         page = ImagePage(image, 4, 2);  // the list of partitions 2..11
-        for (unsigned k = 0; k < 10; ++k) Put32(&page[8 + 16 * k], k == 0 ? map(6) : k == 1 ? map(8) : k == 2 ? map(13) : 0);
+        for (unsigned k = 0; k < 10; ++k)
+            Put32(&page[8 + 16 * k], k == 0 ? map(6) : k == 1 ? map(8) : k == 2 ? map(13) : 0);
         std::copy_n("ENFB", 4, &page[28]);
         std::copy_n("RESB", 4, &page[44]);
         Put32(&page[160], 3);

@@ -548,7 +548,8 @@ std::vector<SocketCase> SocketCases()
     std::vector<SocketCase> c;
     Job j = ReserveJob();
     j.settings.parts[2].max_blks = 3;
-    c.push_back({"a partition passing its reserve", j, {{{}, {5}, {}, {}}}, {"Image blocks do not fit on DUT3 \n"}, 0x2});
+    c.push_back(
+        {"a partition passing its reserve", j, {{{}, {5}, {}, {}}}, {"Image blocks do not fit on DUT3 \n"}, 0x2});
     j = Mode3Job();
     j.settings.fs_physical = 9;
     c.push_back({"a code block on FS_P", j, {{{}, {3}, {}, {}}}, {"FS Image start after 9, on DUT3, currently 9 \n"},
@@ -573,11 +574,17 @@ std::vector<SocketCase> SocketCases()
     j = Fdm5Job();
     PutBlockList(j.image, j.geometry, j.settings.map_table_offset,
                  {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1024});
-    c.push_back({"FDM 5.0: a list entry past the device", j, {{{}, {}, {13}, {}}}, {"Image blocks do not fit on DUT2 \n"},
+    c.push_back({"FDM 5.0: a list entry past the device",
+                 j,
+                 {{{}, {}, {13}, {}}},
+                 {"Image blocks do not fit on DUT2 \n"},
                  0x4});
     j = Fdm5Job();
     j.image.resize(j.geometry.ImageOffset(j.settings.map_table_offset + 4 + 4 * 15));
-    c.push_back({"FDM 5.0: the list ends with the image", j, {{{}, {}, {}, {12}}}, {"Image blocks do not fit on DUT1 \n"},
+    c.push_back({"FDM 5.0: the list ends with the image",
+                 j,
+                 {{{}, {}, {}, {12}}},
+                 {"Image blocks do not fit on DUT1 \n"},
                  0x8});
     j = Fdm5Job();
     c.push_back({"FDM 5.0: a group without a further reserve", j, {{{101, 105, 107, 109}, {}, {}, {}}},

@@ -104,7 +104,9 @@ std::pair<Bytes, bool> SocketPage(const Bytes& image, const Expected& e, int soc
                                   std::uint32_t page)
 {
     Bytes p = mtkjob::ImagePage(image, block, page);
-    auto index = [&](std::uint32_t logical) { return logical >= 5 && logical <= 13 ? e.index[logical - 5] : 0xFFFFFFFFu; };
+    auto index = [&](std::uint32_t logical) {
+        return logical >= 5 && logical <= 13 ? e.index[logical - 5] : 0xFFFFFFFFu;
+    };
     if (block == 1 && page == 1) {
         Put32(&p[12], e.second);
         Put32(&p[16], e.boot_end);

@@ -210,8 +210,10 @@ TEST(MtkV310, FailsASocketWhoseBlocksRunOutWithItsLineAndData1)
         t.Build(imtest::kV310);
         EXPECT_EQ(t.PowerUp(Masks(r.bad)), 0);
         const int number = r.failed == 1 ? 4 : r.failed == 2 ? 3 : r.failed == 4 ? 2 : 1;
-        EXPECT_EQ(t.ChecksLog(), std::vector<std::string>{"Not enough blocks on SKT " + std::to_string(number) + " \n"});
-        EXPECT_EQ(t.Host().FailReports(), (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, r.failed, 0, 1}}));
+        EXPECT_EQ(t.ChecksLog(),
+                  std::vector<std::string>{"Not enough blocks on SKT " + std::to_string(number) + " \n"});
+        EXPECT_EQ(t.Host().FailReports(),
+                  (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, r.failed, 0, 1}}));
     }
 }
 
