@@ -776,7 +776,7 @@ int BBMgr_MTK_WCT_V310::BB_GetBadBlockInfo(std::uint8_t* table)
         }
     }
     m_bBBInfoFailed = failed;
-    if (failed) return 0;
+    if (m_bBBInfoFailed) return 0;
     std::memcpy(table, m_pBIResult[0], m_dev_blocks);
     return 1;
 }
