@@ -24,3 +24,23 @@ void MapTopDown(const BadBlockMgr& mgr, unsigned socket, std::uint32_t* map, std
 }
 
 }  // namespace table_ecc
+
+#include "BBMgr_Skip.h"
+
+namespace table_ecc {
+
+void BuildSkipTopDownMaps(BBMgr_Skip& mgr, std::uint32_t* const maps[4], std::uint32_t skip_blocks,
+                          std::uint32_t top_count)
+{
+    const std::uint32_t d = mgr.m_dev_blocks;
+    for (unsigned s = 0; s < 4; ++s)
+        for (std::uint32_t l = 0; l < d; ++l) maps[s][l] = kNoPlace;
+    for (std::uint32_t l = 0; l < skip_blocks; ++l) {
+        std::uint32_t phys[4];
+        mgr.BBMgr_Skip::BlockNumTranslate(l, phys, 0);
+        for (unsigned s = 0; s < 4; ++s) maps[s][l] = phys[s];
+    }
+    for (unsigned s = 0; s < 4; ++s) MapTopDown(mgr, s, maps[s], d - 1, top_count, d - 1, 0);
+}
+
+}  // namespace table_ecc

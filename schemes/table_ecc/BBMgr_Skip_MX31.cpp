@@ -1,0 +1,159 @@
+// "Skip_MX31" (unique ID 134): a full-device image for iMX31 targets.  Image
+// blocks 0 .. D - M - 5 skip bad blocks from block 0, the last four image
+// blocks go to each socket's four highest good blocks, and the M blocks
+// between stay unprogrammed (D device blocks, M the bad-block limit).  Image
+// block D - 4 holds the target's DPS block; each socket gets its own copy in
+// pages 0..7 of the last four logical blocks, patched for its bad blocks:
+//
+//   52              first block of the reserve (logical D - M - 4) on the socket
+//   68              the socket's listed bad blocks
+//   q(e) + 8        each used entry's block on the socket (DpsCopy.h, q past 512
+//                   steps over sector 0's 16 spare bytes)
+//   528 k + 518     sectors k = 0..11: the iMX NFC codes (ImxNfcHamming.h)
+//
+// all little-endian.  Pages past 8 and sectors 12..31 are the image's own.
+#include <cstdlib>
+#include <cstring>
+
+#include "../partition/PartitionMaps.h"
+#include "BBMgr_Skip.h"
+#include "DpsCopy.h"
+#include "LittleEndian.h"
+#include "TopDownPlacement.h"
+#include "codes/ImxNfcHamming.h"
+#include "ose.h"
+
+namespace {
+
+const char kFile[] = "BBMgr_Skip_MX31";
+constexpr std::uint32_t kTopBlocks = 4;
+constexpr std::uint32_t kCopyPages = 8;
+constexpr std::uint32_t kRegionBytes = 16896;  // eight pages of 2112 bytes
+constexpr std::uint32_t kRegions = 5;
+constexpr std::uint32_t kSectorBytes = 528;
+constexpr std::uint32_t kCodedSectors = 12;
+constexpr std::uint32_t kCodeAt = 518;
+constexpr std::uint32_t kSpareStep = 16;
+constexpr std::uint32_t kReserveStartAt = 52;
+constexpr std::uint32_t kBadCountAt = 68;
+
+}  // namespace
+
+class BBMgr_Skip_MX31 : public BBMgr_Skip {
+public:
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_MX31>(params); }
+
+    explicit BBMgr_Skip_MX31(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
+    {
+        m_main_bytes = m_page_size * m_dev_word_size;
+        m_spare_bytes = m_spare_size * m_dev_word_size;
+        m_page_bytes = m_main_bytes + m_spare_bytes;
+        m_block_bytes = m_page_bytes * m_pages_per_blk;
+        std::uint32_t offset = 0;
+        if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset) && offset == 1) {
+            if (m_page_size != 2048) partition::RaiseInvalidSetting(*this, "BB Marker Offset", __LINE__, kFile);
+            m_bb_mark_offset = 48;
+        }
+    }
+
+    void Initialize() override;
+    using BBMgr_Skip::BlockNumTranslate;
+    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
+    {
+        partition::TranslateByMaps(*this, m_blk_map, logical, phys, kFile);
+    }
+    std::uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
+    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+    void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                     ImagePageInfo& window) override;
+    void NewDevicesNotify() override;
+    int BadBlocksReadNotify() override;
+    ~BBMgr_Skip_MX31() override;
+
+    std::uint32_t m_main_bytes = 0;
+    std::uint32_t m_spare_bytes = 0;
+    std::uint32_t m_page_bytes = 0;
+    std::uint32_t m_block_bytes = 0;
+    std::uint32_t* m_blk_map[4] = {};
+    table_ecc::DpsEntry m_dps_entry[table_ecc::kDpsEntries] = {};
+    std::uint8_t* m_workspace_p = nullptr;
+
+private:
+    std::uint8_t* Region(unsigned r) { return m_workspace_p + r * kRegionBytes; }
+    void PatchCopy(unsigned socket);
+};
+
+void BBMgr_Skip_MX31::Initialize()
+{
+    BadBlockMgr::Initialize();
+    const std::uint32_t d = m_dev_blocks, m = m_blk_bad_max;
+    // Eight pages must fit a region; the reserve's first block (word 52) must be a logical block.
+    if (m_page_bytes > kRegionBytes / kCopyPages || d < kTopBlocks || m > d - kTopBlocks)
+        Raise(40, __LINE__, kFile, nullptr);
+    partition::AllocateMaps(*this, m_blk_map, kFile);
+    for (std::uint32_t i = 0; i < d; ++i)
+        m_flashapi_p->BlockMapSet(1, i, i < d - m - kTopBlocks || i >= d - kTopBlocks);
+    m_flashapi_p->BlockMapCommit();
+
+    std::uint8_t* space = nullptr;
+    const std::uint32_t size = m_flashapi_p->WorkSpaceGet(&space);
+    if (!space || size < kRegions * kRegionBytes)
+        Raise(545, __LINE__, kFile, "Work Space not large enough, check Database !!!");
+    m_workspace_p = space;
+
+    const std::uint64_t offset = static_cast<std::uint64_t>(d - kTopBlocks) * m_block_bytes;
+    const char* image_size = m_flashapi_p->ParamStrGet(18);
+    if (!image_size || std::strtoull(image_size, nullptr, 10) < offset + kRegionBytes)
+        Raise(553, __LINE__, kFile, "Image does not cover the DPS block");
+    ImagePageInfo window{};
+    window.beg_data_p = m_workspace_p;
+    if (m_flashapi_p->ImageBufGet(offset, &window, kRegionBytes) < kRegionBytes)
+        Raise(552, __LINE__, kFile, "ImageBufGet Failed");
+    table_ecc::ReadDpsBlock(*this, Region(0), kSpareStep, m_dps_entry, kFile);
+}
+
+void BBMgr_Skip_MX31::NewDevicesNotify()
+{
+    BadBlockMgr::NewDevicesNotify();
+    for (unsigned r = 1; r < kRegions; ++r) std::memcpy(Region(r), Region(0), kRegionBytes);
+}
+
+int BBMgr_Skip_MX31::BadBlocksReadNotify()
+{
+    if (int answer = BadBlockMgr::BadBlocksReadNotify()) return answer;
+    table_ecc::BuildSkipTopDownMaps(*this, m_blk_map, m_dev_blocks - m_blk_bad_max, kTopBlocks);
+    for (unsigned s = 0; s < 4; ++s) PatchCopy(s);
+    return 0;
+}
+
+void BBMgr_Skip_MX31::PatchCopy(unsigned socket)
+{
+    std::uint8_t* copy = Region(socket + 1);
+    const std::uint32_t* map = m_blk_map[socket];
+    Store32LE(copy + kReserveStartAt, map[m_dev_blocks - m_blk_bad_max - kTopBlocks]);
+    Store32LE(copy + kBadCountAt, m_blk_bad_listed[socket]);
+    table_ecc::PatchDpsEntries(copy, kSpareStep, m_dps_entry, map);
+    for (std::uint32_t k = 0; k < kCodedSectors; ++k) {
+        std::uint8_t* sector = copy + k * kSectorBytes;
+        codes::ImxSectorCodes(sector, sector + 512, sector + kCodeAt);
+    }
+}
+
+void BBMgr_Skip_MX31::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode,
+                                  std::uint8_t* data[4], ImagePageInfo& window)
+{
+    if (block >= m_dev_blocks - kTopBlocks && block < m_dev_blocks && page < kCopyPages) {
+        mode = DATA_MODE_PER_SKT;
+        for (unsigned s = 0; s < 4; ++s) data[s] = Region(s + 1) + page * m_page_bytes;
+        return;
+    }
+    BadBlockMgr::PageDataGet(block, page, mode, data, window);
+}
+
+BBMgr_Skip_MX31::~BBMgr_Skip_MX31()
+{
+    dbgprintf("BBMgr_Skip_MX31: dtor\n");
+    partition::FreeMaps(*this, m_blk_map);
+}
+
+BB_SCHEME_REGISTER(BBMgr_Skip_MX31::Construct, "Skip_MX31", 134);
