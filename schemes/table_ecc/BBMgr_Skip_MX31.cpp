@@ -12,13 +12,11 @@
 //   528 k + 518     sectors k = 0..11: the iMX NFC codes (ImxNfcHamming.h)
 //
 // all little-endian.  Pages past 8 and sectors 12..31 are the image's own.
-#include <cstdlib>
 #include <cstring>
 
 #include "../partition/PartitionMaps.h"
 #include "BBMgr_Skip.h"
 #include "DpsCopy.h"
-#include "LittleEndian.h"
 #include "TopDownPlacement.h"
 #include "codes/ImxNfcHamming.h"
 #include "ose.h"
@@ -34,8 +32,6 @@ constexpr std::uint32_t kSectorBytes = 528;
 constexpr std::uint32_t kCodedSectors = 12;
 constexpr std::uint32_t kCodeAt = 518;
 constexpr std::uint32_t kSpareStep = 16;
-constexpr std::uint32_t kReserveStartAt = 52;
-constexpr std::uint32_t kBadCountAt = 68;
 
 }  // namespace
 
@@ -95,20 +91,7 @@ void BBMgr_Skip_MX31::Initialize()
         m_flashapi_p->BlockMapSet(1, i, i < d - m - kTopBlocks || i >= d - kTopBlocks);
     m_flashapi_p->BlockMapCommit();
 
-    std::uint8_t* space = nullptr;
-    const std::uint32_t size = m_flashapi_p->WorkSpaceGet(&space);
-    if (!space || size < kRegions * kRegionBytes)
-        Raise(545, __LINE__, kFile, "Work Space not large enough, check Database !!!");
-    m_workspace_p = space;
-
-    const std::uint64_t offset = static_cast<std::uint64_t>(d - kTopBlocks) * m_block_bytes;
-    const char* image_size = m_flashapi_p->ParamStrGet(18);
-    if (!image_size || std::strtoull(image_size, nullptr, 10) < offset + kRegionBytes)
-        Raise(553, __LINE__, kFile, "Image does not cover the DPS block");
-    ImagePageInfo window{};
-    window.beg_data_p = m_workspace_p;
-    if (m_flashapi_p->ImageBufGet(offset, &window, kRegionBytes) < kRegionBytes)
-        Raise(552, __LINE__, kFile, "ImageBufGet Failed");
+    m_workspace_p = table_ecc::LoadDpsRegion(*this, kRegionBytes, kRegions, m_block_bytes, kFile);
     table_ecc::ReadDpsBlock(*this, Region(0), kSpareStep, m_dps_entry, kFile);
 }
 
@@ -123,16 +106,14 @@ int BBMgr_Skip_MX31::BadBlocksReadNotify()
     if (int answer = BadBlockMgr::BadBlocksReadNotify()) return answer;
     table_ecc::BuildSkipTopDownMaps(*this, m_blk_map, m_dev_blocks - m_blk_bad_max, kTopBlocks);
     for (unsigned s = 0; s < 4; ++s) PatchCopy(s);
-    return 0;
+    // Within the bad-block limit the selected blocks never reach the top ones.
+    return table_ecc::FailTopDownCollisions(*this, m_blk_map, kTopBlocks) ? 1 : 0;
 }
 
 void BBMgr_Skip_MX31::PatchCopy(unsigned socket)
 {
     std::uint8_t* copy = Region(socket + 1);
-    const std::uint32_t* map = m_blk_map[socket];
-    Store32LE(copy + kReserveStartAt, map[m_dev_blocks - m_blk_bad_max - kTopBlocks]);
-    Store32LE(copy + kBadCountAt, m_blk_bad_listed[socket]);
-    table_ecc::PatchDpsEntries(copy, kSpareStep, m_dps_entry, map);
+    table_ecc::PatchDpsCopy(*this, socket, copy, kSpareStep, m_dps_entry, m_blk_map[socket]);
     for (std::uint32_t k = 0; k < kCodedSectors; ++k) {
         std::uint8_t* sector = copy + k * kSectorBytes;
         codes::ImxSectorCodes(sector, sector + 512, sector + kCodeAt);

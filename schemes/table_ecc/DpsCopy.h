@@ -22,14 +22,26 @@ struct DpsEntry {
 
 std::uint32_t DpsEntryOffset(unsigned e, std::uint32_t spare_step);
 
-// Checks the signature (40, no message, when it differs) and reads the
-// entries; a used entry naming a block at or beyond m_dev_blocks raises 40
-// naming the entry.
-void ReadDpsBlock(BadBlockMgr& mgr, const std::uint8_t* region, std::uint32_t spare_step,
-                  DpsEntry entries[kDpsEntries], const char* file);
+// The host work space holding `regions` regions of `region_bytes`, region
+// 0 filled with the first region_bytes of image block m_dev_blocks - 4
+// (`block_bytes` the image's block stride).  545 "Work Space not large
+// enough, check Database !!!" for a smaller work space, 553 "Image does not
+// cover the DPS block" for an image (host parameter 18) too short, 552
+// "ImageBufGet Failed" for a short delivery.
+std::uint8_t* LoadDpsRegion(BadBlockMgr& mgr, std::uint32_t region_bytes, std::uint32_t regions,
+                            std::uint32_t block_bytes, const char* file);
 
-// Writes each used entry's block as `map` places it on the socket.
-void PatchDpsEntries(std::uint8_t* region, std::uint32_t spare_step, const DpsEntry entries[kDpsEntries],
-                     const std::uint32_t* map);
+// Checks the signature and reads the entries.  A signature that differs
+// raises 40 (no message), after posting `wrong_signature` (unless null) and
+// its debug line; a used entry naming a block at or beyond m_dev_blocks
+// raises 40 naming the entry.
+void ReadDpsBlock(BadBlockMgr& mgr, const std::uint8_t* region, std::uint32_t spare_step,
+                  DpsEntry entries[kDpsEntries], const char* file, const char* wrong_signature = nullptr);
+
+// The socket's patches that every DPS copy gets: at 52 the socket's block of
+// logical m_dev_blocks - m_blk_bad_max - 4 (the reserve's first), at 68 its
+// listed bad blocks, and each used entry's block as `map` places it.
+void PatchDpsCopy(const BadBlockMgr& mgr, unsigned socket, std::uint8_t* region, std::uint32_t spare_step,
+                  const DpsEntry entries[kDpsEntries], const std::uint32_t* map);
 
 }  // namespace table_ecc

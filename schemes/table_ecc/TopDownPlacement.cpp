@@ -44,3 +44,30 @@ void BuildSkipTopDownMaps(BBMgr_Skip& mgr, std::uint32_t* const maps[4], std::ui
 }
 
 }  // namespace table_ecc
+
+#include "../skip/SkipRules.h"
+
+namespace table_ecc {
+
+bool FailTopDownCollisions(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32_t top_count)
+{
+    const std::uint32_t d = mgr.m_dev_blocks;
+    std::uint32_t collides[4] = {};
+    for (unsigned s = 0; s < 4; ++s) {
+        // Skipped blocks rise with the logical block and the top ones are the highest good blocks:
+        // they meet when a selected skipped block reaches the lowest top one.
+        std::uint32_t lowest_top = kNoPlace;
+        for (std::uint32_t l = d - top_count; l < d; ++l)
+            if (maps[s][l] < lowest_top) lowest_top = maps[s][l];
+        for (std::uint32_t l = 0; l < d - top_count; ++l)
+            if (maps[s][l] != kNoPlace && maps[s][l] >= lowest_top && mgr.m_flashapi_p->BlockMapGet(1, l)) {
+                collides[s] = 1;
+                break;
+            }
+    }
+    int answer = 0;
+    FailSocketsThatOverrun(mgr, collides, 1, &answer);
+    return answer != 0;
+}
+
+}  // namespace table_ecc

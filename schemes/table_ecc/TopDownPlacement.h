@@ -34,3 +34,14 @@ void BuildSkipTopDownMaps(BBMgr_Skip& mgr, std::uint32_t* const maps[4], std::ui
                           std::uint32_t top_count);
 
 }  // namespace table_ecc
+
+namespace table_ecc {
+
+// After BuildSkipTopDownMaps: every socket on which a logical block below
+// the top ones that map 1 selects lands on one of the top blocks' device
+// blocks is failed as the base fails one with too many bad blocks (unless
+// the base checks failed it already).  True when a report left no active
+// socket.
+bool FailTopDownCollisions(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32_t top_count);
+
+}  // namespace table_ecc
