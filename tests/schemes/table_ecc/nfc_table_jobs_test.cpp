@@ -18,6 +18,7 @@
 #include "image_piece_e2e.h"
 #include "nfc_table_pages.h"
 #include "ose.h"
+#include "streamed_job.h"
 
 using namespace e2;
 
@@ -494,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, NfcImageTablesJob, ::testing::Values(nfctest::
 TEST(NfcTableJobs, BuiltTablesGiveTheSameDevicesOnTheStreamedPath)
 {
     for (std::uint32_t id : {nfctest::kNfcLinBbtId, nfctest::kImx35BbtId}) {
-        std::vector<Bytes> first;
+        fdjob::Devices standard;
         for (sim::FpgaBuild build : {sim::FpgaBuild::Standard, sim::FpgaBuild::FluxDrive}) {
             SCOPED_TRACE(std::to_string(id) + " build " + std::to_string(static_cast<int>(build)));
             bDisable_FD = false;  // as at module load
@@ -507,7 +508,7 @@ TEST(NfcTableJobs, BuiltTablesGiveTheSameDevicesOnTheStreamedPath)
                 lin = std::make_unique<LinBbtJob>(bench, kLinBad, Pieces{{5, 3}, {1000, 2}});
                 image = &lin->image;
             } else {
-                imx35 = std::make_unique<Imx35Job>(bench, id, kImx35Bad, 0, 2, Pieces{{5, 2}, {1022, 1}});
+                imx35 = std::make_unique<Imx35Job>(bench, id, kImx35Bad, 0, 2, Pieces{{5, 2}, {1016, 8}});
                 image = &imx35->image;
             }
             StdNand* nand = bench.Nand();
@@ -520,15 +521,10 @@ TEST(NfcTableJobs, BuiltTablesGiveTheSameDevicesOnTheStreamedPath)
             image->Each([&](ImagePageInfo& w) { return nand->Verify(w); }, streamed);
             nand->PowerDown();
             EXPECT_EQ(bench.Host().FailReports().size(), id == nfctest::kNfcLinBbtId ? 1u : 0u);
-
-            std::vector<Bytes> pages;
-            for (int s = 0; s < 4; ++s)
-                for (std::uint32_t b : {5u, 6u, 7u, 8u, 9u, 1000u, 1001u, 1002u, 1021u, 1022u, 1023u})
-                    for (std::uint32_t p = 0; p < kPages; ++p) pages.push_back(bench.Page(s, b, p));
-            if (first.empty()) {
-                first = pages;
+            if (!streamed) {
+                standard = fdjob::StoredPages(bench);
             } else {
-                EXPECT_TRUE(pages == first) << "devices differ from the standard build's";
+                EXPECT_TRUE(fdjob::SameDevices(standard, fdjob::StoredPages(bench)));
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bbm_fixture.h"
 #include "nfc_table_pages.h"
 #include "scheme_on_host.h"
 
@@ -861,23 +862,19 @@ TEST(NfcTableScheme, DestructionReturnsEveryBuffer)
 
 TEST(NfcTableScheme, RegistryListsEachInItsPlace)
 {
-    ose::ConsoleClear();
-    BadBlockMgr::GetAllBBSchemes();
-    const std::string listing = ose::ConsoleText();
-    const char* lines[] = {
-        "    Multi-Partition w NFC an BBT  \tID=0xA0  FileName=table_ecc/BBMgr_NFC_GMPF_LinBBT.cpp\n",
-        "    Generic MPF NFC_IMX_ECC & BBT \tID=0xAD  FileName=table_ecc/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp\n",
-        "    Generic MPF NFC BBT ECC       \tID=0xDC  FileName=table_ecc/BBMgr_GMPF_NFC_IMX35_BBT.cpp\n",
-        "    MPF MECC                      \tID=0xEA  FileName=table_ecc/BBMgr_MPF_MECC.cpp\n",
+    struct Entry {
+        const char* line;
     };
-    for (const char* line : lines) EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
-    // In the registry's order, after 156.
-    std::size_t previous = listing.find("ID=0x9C");
-    ASSERT_NE(previous, std::string::npos);
-    for (const char* id : {"ID=0xA0", "ID=0xAD", "ID=0xDC", "ID=0xEA"}) {
-        EXPECT_GT(listing.find(id), previous) << id;
-        previous = listing.find(id);
-    }
+    // In the registry's listing order, after "Mixed style Multiple Partition".
+    const Entry entries[] = {
+        {"ID=0x9C  FileName=table_ecc/BBMgr_MixedStyleMPF.cpp\n"},
+        {"    Multi-Partition w NFC an BBT  \tID=0xA0  FileName=table_ecc/BBMgr_NFC_GMPF_LinBBT.cpp\n"},
+        {"    Generic MPF NFC_IMX_ECC & BBT \tID=0xAD  FileName=table_ecc/BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp\n"},
+        {"    Generic MPF NFC BBT ECC       \tID=0xDC  FileName=table_ecc/BBMgr_GMPF_NFC_IMX35_BBT.cpp\n"},
+        {"    MPF MECC                      \tID=0xEA  FileName=table_ecc/BBMgr_MPF_MECC.cpp\n"},
+    };
+    SchemeOnHost s;
+    EXPECT_TRUE(bbmtest::RegistryListsInOrder(entries));
 }
 
 }  // namespace
