@@ -230,3 +230,80 @@ TEST(Imx51_2KRefusals, SettingsAndLayouts)
 }
 
 }  // namespace
+
+#include "image_piece_e2e.h"
+
+namespace {
+
+// Four sockets through the simulated programmer: the image's blocks skipped,
+// each socket's two tables in page 0 of its two highest good blocks, one
+// socket with block D - 1 bad; the streamed path gives the same devices.
+class Imx51_2KJob : public ::testing::TestWithParam<sim::FpgaBuild> {};
+
+TEST_P(Imx51_2KJob, EachSocketGetsItsOwnTablesOnItsTopGoodBlocks)
+{
+    bDisable_FD = false;
+    SimBench bench(BenchFor(GetParam()));
+    sim::SimHost& host = bench.Host();
+    e2::Configure(bench, kId, 0);
+    host.SetMapRange(0, 0, 16, true);
+    host.SetMapRange(0, 1008, 16, true);
+    SetParts(host, {{0, (kD - kM) * kK - 1, 16 * kK}});
+    const std::set<std::uint32_t> bad[4] = {{}, {1023}, {4, 5, 6}, {7, 1022}};
+    for (int d = 0; d < 4; ++d)
+        for (std::uint32_t b : bad[d]) bench.PlantBadBlock(d, b);
+    skip2e2e::ImagePart low(0, 16), high(1008, 16);
+    if (GetParam() == sim::FpgaBuild::FluxDrive) {
+        // The stream reads the host's image: the pieces in place, erased bytes between.
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(kD) * e2::kBlockBytes, 0xFF);
+        for (std::uint32_t b = 0; b < 16; ++b)
+            for (std::uint32_t p = 0; p < 64; ++p) {
+                const Bytes lo = low.Page(b, p), hi = high.Page(1008 + b, p);
+                std::copy(lo.begin(), lo.end(), image.begin() + (b * 64 + p) * e2::kPageBytes);
+                std::copy(hi.begin(), hi.end(),
+                          image.begin() + static_cast<std::ptrdiff_t>(((1008 + b) * 64 + p) * e2::kPageBytes));
+            }
+        host.SetImage(std::move(image));
+    }
+
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    ASSERT_TRUE(host.FailReports().empty());
+    ASSERT_EQ(nand->Erase(), 0);
+    for (skip2e2e::ImagePart* part : {&low, &high}) {
+        ImagePageInfo w = part->Window();
+        if (GetParam() == sim::FpgaBuild::FluxDrive) {
+            w.src_kind = 4;
+            w.stream_offset = w.data_offset;
+        }
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+    EXPECT_EQ(nand->PowerDown(), 0);
+    EXPECT_TRUE(host.FailReports().empty());
+
+    for (int d = 0; d < 4; ++d) {
+        SCOPED_TRACE("DUT " + std::to_string(d));
+        std::uint32_t phys = 0;
+        for (std::uint32_t l = 0; l < 16; ++l, ++phys) {
+            while (bad[d].count(phys)) ++phys;
+            EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, d, phys, low, l));
+        }
+        std::uint32_t top = kD;
+        for (std::uint32_t l = kD; l-- > kD - 2;) {
+            while (bad[d].count(--top)) {
+            }
+            EXPECT_EQ(bench.Page(d, top, 0), TablePage(l == kD - 1 ? "Bbt0" : "1tbB", bad[d])) << "block " << top;
+            for (std::uint32_t p = 1; p < 64; ++p) ASSERT_EQ(bench.Page(d, top, p), high.Page(l, p)) << p;
+        }
+        EXPECT_EQ(top, d == 0 || d == 2 ? kD - 2 : kD - 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Imx51_2KJob, ::testing::Values(sim::FpgaBuild::Standard, sim::FpgaBuild::FluxDrive),
+                         [](const ::testing::TestParamInfo<sim::FpgaBuild>& info) {
+                             return info.param == sim::FpgaBuild::Standard ? "Standard" : "FluxDrive";
+                         });
+
+}  // namespace
