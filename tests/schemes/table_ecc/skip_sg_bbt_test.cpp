@@ -1,0 +1,202 @@
+// "Skip_SG_BBT": the four table pages of each socket from the layout (the
+// written header codes), their top-down places, the refused geometries, and
+// a four-socket job with marks at spare byte 48 on the standard and
+// Flux-Drive builds.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "image_piece_e2e.h"
+#include "reference_codes.h"
+#include "scheme_on_host.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using scheme_test::BadBlocks;
+using scheme_test::SchemeOnHost;
+
+constexpr std::uint32_t kId = 227, kD = 1024, kM = 20;
+
+Bytes Header(std::uint32_t copy, const std::set<std::uint32_t>& bad)
+{
+    Bytes page(2112, 0xFF);
+    std::fill(page.begin(), page.begin() + 31, 0x00);
+    page[0] = 0x42, page[1] = 0x42, page[2] = 0x54;
+    page[8] = static_cast<std::uint8_t>(copy);
+    page[13] = 0x02;
+    page[16] = static_cast<std::uint8_t>(bad.size());
+    for (unsigned u = 0; u < 8; ++u) {
+        const std::uint16_t code = reference::SgUnitCodeBitByBit(&page[256 * u]);
+        page[2048 + 2 * u] = static_cast<std::uint8_t>(code);
+        page[2049 + 2 * u] = static_cast<std::uint8_t>(code >> 8);
+    }
+    return page;
+}
+Bytes Bitmap(const std::set<std::uint32_t>& bad)
+{
+    Bytes page(2112, 0xFF);
+    for (std::uint32_t b : bad) page[b / 4] &= static_cast<std::uint8_t>(~(3u << (2 * (b % 4))));
+    for (unsigned u = 0; u < 8; ++u) {
+        const std::uint16_t code = reference::SgUnitCodeBitByBit(&page[256 * u]);
+        page[2048 + 2 * u] = static_cast<std::uint8_t>(code);
+        page[2049 + 2 * u] = static_cast<std::uint8_t>(code >> 8);
+    }
+    return page;
+}
+
+Bytes PageOf(SchemeOnHost& s, std::uint32_t block, std::uint32_t page, unsigned d)
+{
+    SchemeOnHost::Page p = s.PageData(block, page);
+    EXPECT_EQ(p.mode, BadBlockMgr::DATA_MODE_PER_SKT);
+    return Bytes(p.data[d], p.data[d] + 2112);
+}
+
+TEST(SgBbt, TablePagesPerSocketWithTheWrittenHeaderCodes)
+{
+    SchemeOnHost s;
+    BadBlockMgr& bbm = s.Build(kId);
+    EXPECT_EQ(bbm.GetBadBlockMarkOffset(), 48u);
+    EXPECT_EQ(bbm.NumBlocksProgGet(), kD);
+    const std::set<std::uint32_t> bad[4] = {{4, 7}, {}, {4, 1023}, {1022}};
+    BadBlocks report;
+    for (unsigned d = 0; d < 4; ++d)
+        for (std::uint32_t b : bad[d]) report[b] |= static_cast<std::uint8_t>(1u << d);
+    ASSERT_EQ(s.PowerUp(report), 0);
+    s.ExpectVerdict(0, nullptr);
+    for (unsigned d = 0; d < 4; ++d) {
+        SCOPED_TRACE("DUT " + std::to_string(d));
+        EXPECT_EQ(PageOf(s, kD - 1, 0, d), Header(0, bad[d]));
+        EXPECT_EQ(PageOf(s, kD - 1, 1, d), Bitmap(bad[d]));
+        EXPECT_EQ(PageOf(s, kD - 2, 0, d), Header(1, bad[d]));
+        EXPECT_EQ(PageOf(s, kD - 2, 1, d), Bitmap(bad[d]));
+    }
+    const Bytes spare_of[4][2] = {{{}, {}}, {{0x79, 0x10}, {0x39, 0x20}}, {{0xF8, 0x30}, {0xB8, 0x00}}, {{}, {}}};
+    for (unsigned d : {1u, 2u})
+        for (std::uint32_t copy : {0u, 1u}) {
+            const Bytes page = PageOf(s, kD - 1 - copy, 0, d);
+            EXPECT_EQ(Bytes(page.begin() + 2048, page.begin() + 2050), spare_of[d][copy]) << d << " copy " << copy;
+        }
+    EXPECT_EQ(PageOf(s, kD - 1, 1, 0)[1], 0x3C);
+    EXPECT_EQ(PageOf(s, kD - 1, 1, 1)[1], 0xFF);
+    s.MakeImage(kD - 2, 2);
+    EXPECT_EQ(s.PageData(kD - 1, 2).mode, BadBlockMgr::DATA_MODE_COMMON);
+    // Top-down places.
+    EXPECT_EQ(s.Translate(kD - 1), (scheme_test::Phys{1023, 1023, 1022, 1023}));
+    EXPECT_EQ(s.Translate(kD - 2), (scheme_test::Phys{1022, 1022, 1021, 1021}));
+    EXPECT_EQ(s.Translate(kD - 3)[0], 0xFFFFFFFFu);
+    EXPECT_EQ(s.Translate(5), (scheme_test::Phys{6, 5, 6, 5}));
+    EXPECT_EQ(s.Destroy(), "BBMgr_SG_BBT: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
+    EXPECT_EQ(s.Host().LiveAllocations(), 0u);
+}
+
+TEST(SgBbt, RefusesOtherGeometriesAndASmallWorkSpace)
+{
+    struct Layout {
+        std::uint32_t blocks, page, spare, width;
+    };
+    for (const Layout& l : {Layout{1024, 4096, 224, 8}, Layout{1024, 2048, 128, 8}, Layout{1024, 1024, 32, 16},
+                            Layout{8193, 2048, 64, 8}}) {
+        SchemeOnHost s;
+        s.params.dev_blocks = l.blocks;
+        s.params.page_size = l.page;
+        s.params.spare_size = l.spare;
+        s.params.dev_width = static_cast<std::uint8_t>(l.width);
+        s.Host().SetValue("Bad block handling type", kId);
+        scheme_test::ExpectRaise([&] { s.scheme = BadBlockMgr::Construct(&s.params, nullptr); }, 553,
+                                 "Not supported NAND GEOMETRY ");
+    }
+    SchemeOnHost s;
+    s.Host().SetWorkSpaceSize(33791);
+    s.Host().SetValue("Bad block handling type", kId);
+    s.scheme = BadBlockMgr::Construct(&s.params, nullptr);
+    scheme_test::ExpectRaise([&] { s.scheme->Initialize(); }, 545, "Work Space not large enough, check Database !!!");
+}
+
+TEST(SgBbt, ASelectedSkippedBlockMayNotReachTheTables)
+{
+    SchemeOnHost s;
+    s.Host().SetMapRange(1, 0, kD, true);
+    s.Build(kId);
+    BadBlocks report;
+    for (std::uint32_t b = 1; b < kM; ++b) report[b] = 0x8;
+    ASSERT_EQ(s.PowerUp(report), 0);
+    s.ExpectVerdict(3, "To many bad blocks on Skt1, need:20 blocks");
+}
+
+class SgBbtJob : public ::testing::TestWithParam<sim::FpgaBuild> {};
+
+TEST_P(SgBbtJob, EachSocketGetsItsTablesOnItsTopGoodBlocks)
+{
+    bDisable_FD = false;
+    SimBench bench(BenchFor(GetParam()));
+    sim::SimHost& host = bench.Host();
+    e2::Configure(bench, kId, 16);
+    host.SetMapRange(0, 0, 16, true);
+    host.SetMapRange(0, 1008, 16, true);
+    const std::set<std::uint32_t> bad[4] = {{}, {1023}, {4, 5, 6}, {7, 1022}};
+    for (int d = 0; d < 4; ++d)
+        for (std::uint32_t b : bad[d]) {
+            bench.PlantBadBlock(d, b, 0xFF, false, false);
+            for (std::uint32_t p : {0u, 1u}) bench.WriteSpare(d, b, p, 48, {0x00});
+        }
+    bench.PlantBadBlock(0, 9, 0x00, true, true, false);  // spare byte 0 is no mark here
+    skip2e2e::ImagePart low(0, 16), high(1008, 16);
+    for (skip2e2e::ImagePart* part : {&low, &high})
+        for (std::uint32_t b = 0; b < 16; ++b)
+            for (std::uint32_t p = 0; p < 64; ++p) part->PageAt((part == &low ? 0 : 1008) + b, p)[2048 + 48] = 0xFF;
+    if (GetParam() == sim::FpgaBuild::FluxDrive) {
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(kD) * e2::kBlockBytes, 0xFF);
+        for (std::uint32_t b = 0; b < 16; ++b)
+            for (std::uint32_t p = 0; p < 64; ++p) {
+                const Bytes lo = low.Page(b, p), hi = high.Page(1008 + b, p);
+                std::copy(lo.begin(), lo.end(), image.begin() + (b * 64 + p) * e2::kPageBytes);
+                std::copy(hi.begin(), hi.end(),
+                          image.begin() + static_cast<std::ptrdiff_t>(((1008 + b) * 64 + p) * e2::kPageBytes));
+            }
+        host.SetImage(std::move(image));
+    }
+
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    ASSERT_TRUE(host.FailReports().empty());
+    ASSERT_EQ(nand->Erase(), 0);
+    for (skip2e2e::ImagePart* part : {&low, &high}) {
+        ImagePageInfo w = part->Window();
+        if (GetParam() == sim::FpgaBuild::FluxDrive) {
+            w.src_kind = 4;
+            w.stream_offset = w.data_offset;
+        }
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+    EXPECT_EQ(nand->PowerDown(), 0);
+    EXPECT_TRUE(host.FailReports().empty());
+
+    for (int d = 0; d < 4; ++d) {
+        SCOPED_TRACE("DUT " + std::to_string(d));
+        std::uint32_t phys = 0;
+        for (std::uint32_t l = 0; l < 16; ++l, ++phys) {
+            while (bad[d].count(phys)) ++phys;
+            EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, d, phys, low, l));
+        }
+        std::uint32_t top = kD;
+        for (std::uint32_t copy = 0; copy < 2; ++copy) {
+            while (bad[d].count(--top)) {
+            }
+            EXPECT_EQ(bench.Page(d, top, 0), Header(copy, bad[d])) << "block " << top;
+            EXPECT_EQ(bench.Page(d, top, 1), Bitmap(bad[d])) << "block " << top;
+            for (std::uint32_t p = 2; p < 64; ++p) ASSERT_EQ(bench.Page(d, top, p), high.Page(kD - 1 - copy, p)) << p;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SgBbtJob, ::testing::Values(sim::FpgaBuild::Standard, sim::FpgaBuild::FluxDrive),
+                         [](const ::testing::TestParamInfo<sim::FpgaBuild>& info) {
+                             return info.param == sim::FpgaBuild::Standard ? "Standard" : "FluxDrive";
+                         });
+
+}  // namespace
