@@ -22,6 +22,9 @@ void MapTopDown(const BadBlockMgr& mgr, unsigned socket, std::uint32_t* map, std
 }  // namespace table_ecc
 
 class BBMgr_Skip;
+namespace partition {
+struct Partitions;
+}
 
 namespace table_ecc {
 
@@ -42,6 +45,13 @@ namespace table_ecc {
 // blocks is failed as the base fails one with too many bad blocks (unless
 // the base checks failed it already).  True when a report left no active
 // socket.
-bool FailTopDownCollisions(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32_t top_count);
+// With partitions, the socket is failed with the line of the partition that
+// holds the block instead (partition::kShortOnDut).
+bool FailTopDownCollisions(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32_t top_count,
+                           const partition::Partitions* partitions = nullptr);
+
+// Logical m_dev_blocks - 1 down to m_dev_blocks - top_count on each
+// socket's highest good blocks.
+void PlaceTopDown(const BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32_t top_count);
 
 }  // namespace table_ecc

@@ -6,9 +6,11 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "image_piece_e2e.h"
+#include "partition_settings.h"
 #include "reference_codes.h"
 #include "scheme_on_host.h"
 
@@ -126,14 +128,27 @@ TEST(SgBbt, ASelectedSkippedBlockMayNotReachTheTables)
     s.ExpectVerdict(3, "To many bad blocks on Skt1, need:20 blocks");
 }
 
-class SgBbtJob : public ::testing::TestWithParam<sim::FpgaBuild> {};
+constexpr std::uint32_t kMpfId = 244;
+
+void SetQmpWithAttributes(sim::SimHost& host, const std::vector<parttest::Part>& parts)
+{
+    parttest::SetQmp(host, parts);
+    for (unsigned n = 1; n <= 16; ++n) host.SetValue("QMP Partition " + std::to_string(n) + " Attribute", n);
+}
+
+// The build, and the scheme: 227, or 244 with one partition whose data are blocks 0..15.
+class SgBbtJob : public ::testing::TestWithParam<std::tuple<sim::FpgaBuild, std::uint32_t>> {
+protected:
+    sim::FpgaBuild Build() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(SgBbtJob, EachSocketGetsItsTablesOnItsTopGoodBlocks)
 {
     bDisable_FD = false;
-    SimBench bench(BenchFor(GetParam()));
+    SimBench bench(BenchFor(Build()));
     sim::SimHost& host = bench.Host();
-    e2::Configure(bench, kId, 16);
+    e2::Configure(bench, std::get<1>(GetParam()), 16);
+    SetQmpWithAttributes(host, {{0, 999, 16}});
     host.SetMapRange(0, 0, 16, true);
     host.SetMapRange(0, 1008, 16, true);
     const std::set<std::uint32_t> bad[4] = {{}, {1023}, {4, 5, 6}, {7, 1022}};
@@ -147,7 +162,7 @@ TEST_P(SgBbtJob, EachSocketGetsItsTablesOnItsTopGoodBlocks)
     for (skip2e2e::ImagePart* part : {&low, &high})
         for (std::uint32_t b = 0; b < 16; ++b)
             for (std::uint32_t p = 0; p < 64; ++p) part->PageAt((part == &low ? 0 : 1008) + b, p)[2048 + 48] = 0xFF;
-    if (GetParam() == sim::FpgaBuild::FluxDrive) {
+    if (Build() == sim::FpgaBuild::FluxDrive) {
         std::vector<std::uint8_t> image(static_cast<std::size_t>(kD) * e2::kBlockBytes, 0xFF);
         for (std::uint32_t b = 0; b < 16; ++b)
             for (std::uint32_t p = 0; p < 64; ++p) {
@@ -166,7 +181,7 @@ TEST_P(SgBbtJob, EachSocketGetsItsTablesOnItsTopGoodBlocks)
     ASSERT_EQ(nand->Erase(), 0);
     for (skip2e2e::ImagePart* part : {&low, &high}) {
         ImagePageInfo w = part->Window();
-        if (GetParam() == sim::FpgaBuild::FluxDrive) {
+        if (Build() == sim::FpgaBuild::FluxDrive) {
             w.src_kind = 4;
             w.stream_offset = w.data_offset;
         }
@@ -194,9 +209,87 @@ TEST_P(SgBbtJob, EachSocketGetsItsTablesOnItsTopGoodBlocks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, SgBbtJob, ::testing::Values(sim::FpgaBuild::Standard, sim::FpgaBuild::FluxDrive),
-                         [](const ::testing::TestParamInfo<sim::FpgaBuild>& info) {
-                             return info.param == sim::FpgaBuild::Standard ? "Standard" : "FluxDrive";
+INSTANTIATE_TEST_SUITE_P(Builds, SgBbtJob,
+                         ::testing::Combine(::testing::Values(sim::FpgaBuild::Standard, sim::FpgaBuild::FluxDrive),
+                                            ::testing::Values(kId, kMpfId)),
+                         [](const ::testing::TestParamInfo<std::tuple<sim::FpgaBuild, std::uint32_t>>& info) {
+                             return std::string(std::get<0>(info.param) == sim::FpgaBuild::Standard ? "Standard"
+                                                                                                   : "FluxDrive") +
+                                    std::to_string(std::get<1>(info.param));
                          });
+
+TEST(SgBbtMpf, PartitionsSkipInsideAndAShortPartitionFailsItsSocket)
+{
+    SchemeOnHost s;
+    SetQmpWithAttributes(s.Host(), {{0, 99, 98}, {200, 299, 10}});
+    BadBlockMgr& bbm = s.Build(kMpfId);
+    EXPECT_EQ(bbm.GetBadBlockMarkOffset(), 48u);
+    std::set<std::uint32_t> selected;
+    for (std::uint32_t b = 0; b < kD; ++b)
+        if (s.Host().MapSelected(1, b)) selected.insert(b);
+    std::set<std::uint32_t> want;
+    for (std::uint32_t b = 0; b < 98; ++b) want.insert(b);
+    for (std::uint32_t b = 200; b < 210; ++b) want.insert(b);
+    want.insert(kD - 2), want.insert(kD - 1);
+    EXPECT_EQ(selected, want);
+
+    ASSERT_EQ(s.PowerUp({{5, 0x1}, {6, 0x1}, {150, 0x2}, {1023, 0x4}}), 0);
+    s.ExpectVerdict(0, nullptr);
+    EXPECT_EQ(s.Translate(5)[0], 7u);
+    EXPECT_EQ(s.Translate(97)[0], 99u);
+    EXPECT_EQ(s.Translate(150), (scheme_test::Phys{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_EQ(s.Translate(kD - 1), (scheme_test::Phys{1023, 1023, 1022, 1023}));
+    // The same table pages as Skip_SG_BBT's.
+    const std::set<std::uint32_t> bad[4] = {{5, 6}, {150}, {1023}, {}};
+    for (unsigned d = 0; d < 4; ++d) {
+        EXPECT_EQ(PageOf(s, kD - 1, 0, d), Header(0, bad[d]));
+        EXPECT_EQ(PageOf(s, kD - 2, 1, d), Bitmap(bad[d]));
+    }
+    ASSERT_EQ(s.PowerUp({{5, 0x1}, {6, 0x1}, {50, 0x1}}), 0);
+    s.ExpectVerdict(0, "Not enough blocks in partition 0 on DUT4 \n");
+    EXPECT_EQ(s.Destroy(), "BBMgr_SG_BBT_MPF: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
+    EXPECT_EQ(s.Host().LiveAllocations(), 0u);
+}
+
+TEST(SgBbtMpf, PartitionDataReachingTheTablesFailsTheSocket)
+{
+    SchemeOnHost s;
+    SetQmpWithAttributes(s.Host(), {{900, 1021, 122}});
+    s.Build(kMpfId);
+    ASSERT_EQ(s.PowerUp({{1023, 0x2}}), 0);
+    s.ExpectVerdict(1, "Not enough blocks in partition 0 on DUT3 \n");
+}
+
+TEST(SgBbtMpf, RefusedPartitionSettings)
+{
+    using parttest::Part;
+    struct Case {
+        const char* what;
+        std::vector<Part> parts;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"end beyond the device", {{0, 1024, 1}}, "Partition End Address exceeds device size."},
+        {"used end 0xFFFFFFFF", {{0, 0xFFFFFFFF, 1}}, "Partition End Address exceeds device size."},
+        {"start beyond the device", {{1025, 1023, 1}}, "Partition Start Address is invalid value."},
+        {"data beyond the device", {{1000, 1023, 30}}, "Partition Length is invalid value."},
+        {"start past end", {{20, 10, 0}}, "Invalid setting for \"QMP Partition 1 Start\""},
+        {"length past size", {{0, 9, 11}}, "Invalid setting for \"QMP Partition 1 Length\""},
+        {"overlap", {{0, 99, 10}, {200, 299, 10}, {250, 400, 1}}, "Invalid setting for \"QMP Partition 3 Start\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SchemeOnHost s;
+        SetQmpWithAttributes(s.Host(), c.parts);
+        s.Host().SetValue("Bad block handling type", kMpfId);
+        s.scheme = BadBlockMgr::Construct(&s.params, nullptr);
+        scheme_test::ExpectRaise([&] { s.scheme->Initialize(); }, 553, c.message);
+    }
+    SchemeOnHost s;
+    parttest::SetQmp(s.Host(), {{0, 99, 10}});
+    s.Host().SetValue("Bad block handling type", kMpfId);
+    s.scheme = BadBlockMgr::Construct(&s.params, nullptr);
+    scheme_test::ExpectRaise([&] { s.scheme->Initialize(); }, 553, "Missing parameter: QMP Partition 1 Attribute");
+}
 
 }  // namespace
