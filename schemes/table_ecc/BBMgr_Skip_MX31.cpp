@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "../partition/PartitionMaps.h"
-#include "BBMgr_Skip.h"
+#include "TopDownSkipScheme.h"
 #include "DpsCopy.h"
 #include "TopDownPlacement.h"
 #include "codes/ImxNfcHamming.h"
@@ -35,16 +35,12 @@ constexpr std::uint32_t kSpareStep = 16;
 
 }  // namespace
 
-class BBMgr_Skip_MX31 : public BBMgr_Skip {
+class BBMgr_Skip_MX31 : public TopDownSkipScheme {
 public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_MX31>(params); }
 
-    explicit BBMgr_Skip_MX31(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
+    explicit BBMgr_Skip_MX31(BB_SCHEME_CTOR_PARAMS) : TopDownSkipScheme(BB_SCHEME_CTOR_ARGS, kFile)
     {
-        m_main_bytes = m_page_size * m_dev_word_size;
-        m_spare_bytes = m_spare_size * m_dev_word_size;
-        m_page_bytes = m_main_bytes + m_spare_bytes;
-        m_block_bytes = m_page_bytes * m_pages_per_blk;
         std::uint32_t offset = 0;
         if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset) && offset == 1) {
             if (m_page_size != 2048) partition::RaiseInvalidSetting(*this, "BB Marker Offset", __LINE__, kFile);
@@ -53,24 +49,12 @@ public:
     }
 
     void Initialize() override;
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
-    {
-        partition::TranslateByMaps(*this, m_blk_map, logical, phys, kFile);
-    }
-    std::uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override;
     void NewDevicesNotify() override;
     int BadBlocksReadNotify() override;
     ~BBMgr_Skip_MX31() override;
 
-    std::uint32_t m_main_bytes = 0;
-    std::uint32_t m_spare_bytes = 0;
-    std::uint32_t m_page_bytes = 0;
-    std::uint32_t m_block_bytes = 0;
-    std::uint32_t* m_blk_map[4] = {};
     table_ecc::DpsEntry m_dps_entry[table_ecc::kDpsEntries] = {};
     std::uint8_t* m_workspace_p = nullptr;
 
@@ -134,7 +118,6 @@ void BBMgr_Skip_MX31::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_
 BBMgr_Skip_MX31::~BBMgr_Skip_MX31()
 {
     dbgprintf("BBMgr_Skip_MX31: dtor\n");
-    partition::FreeMaps(*this, m_blk_map);
 }
 
 BB_SCHEME_REGISTER(BBMgr_Skip_MX31::Construct, "Skip_MX31", 134);

@@ -18,7 +18,7 @@
 
 #include "../partition/PartitionMaps.h"
 #include "../skip/SchemeHeap.h"
-#include "BBMgr_Skip.h"
+#include "TopDownSkipScheme.h"
 #include "DpsCopy.h"
 #include "LittleEndian.h"
 #include "MarkTableBuilder.h"
@@ -42,16 +42,12 @@ const std::uint8_t kBadtSignature[4] = {0x42, 0x41, 0x44, 0x54};
 
 }  // namespace
 
-class BBMgr_Skip_MX51 : public BBMgr_Skip {
+class BBMgr_Skip_MX51 : public TopDownSkipScheme {
 public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_Skip_MX51>(params); }
 
-    explicit BBMgr_Skip_MX51(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
+    explicit BBMgr_Skip_MX51(BB_SCHEME_CTOR_PARAMS) : TopDownSkipScheme(BB_SCHEME_CTOR_ARGS, kFile)
     {
-        m_main_bytes = m_page_size * m_dev_word_size;
-        m_spare_bytes = m_spare_size * m_dev_word_size;
-        m_page_bytes = m_main_bytes + m_spare_bytes;
-        m_block_bytes = m_page_bytes * m_pages_per_blk;
         dbgprintf("page pattern: %d + %d\n", static_cast<int>(m_main_bytes), static_cast<int>(m_spare_bytes));
         std::uint32_t offset = 0;
         if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset) && (offset == 0 || offset == 2 || offset == 3)) {
@@ -61,13 +57,6 @@ public:
     }
 
     void Initialize() override;
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
-    {
-        partition::TranslateByMaps(*this, m_blk_map, logical, phys, kFile);
-    }
-    std::uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override;
     void NewDevicesNotify() override;
@@ -76,12 +65,7 @@ public:
     const std::uint16_t* GetSpecialBBmark() override { return m_pSpecialBBMark; }
     ~BBMgr_Skip_MX51() override;
 
-    std::uint32_t m_main_bytes = 0;
-    std::uint32_t m_spare_bytes = 0;
-    std::uint32_t m_page_bytes = 0;
-    std::uint32_t m_block_bytes = 0;
     std::uint16_t* m_pSpecialBBMark = nullptr;  // kMarkTableEntries codes, host heap
-    std::uint32_t* m_blk_map[4] = {};
     table_ecc::DpsEntry m_dps_entry[table_ecc::kDpsEntries] = {};
     std::uint8_t* m_workspace_p = nullptr;
     std::uint32_t m_bbt_block = kNone;
@@ -195,7 +179,6 @@ BBMgr_Skip_MX51::~BBMgr_Skip_MX51()
     HostBuffersGiveBack(m_flashapi_p, m_page_buf);
     if (m_pSpecialBBMark) m_flashapi_p->Free(m_pSpecialBBMark);
     m_pSpecialBBMark = nullptr;
-    partition::FreeMaps(*this, m_blk_map);
 }
 
 BB_SCHEME_REGISTER(BBMgr_Skip_MX51::Construct, "Skip_MX51", 177);

@@ -13,7 +13,7 @@
 
 #include "../partition/PartitionMaps.h"
 #include "../skip/SchemeHeap.h"
-#include "BBMgr_Skip.h"
+#include "TopDownSkipScheme.h"
 #include "TopDownPlacement.h"
 #include "codes/FlashBbt.h"
 #include "codes/ImxBch.h"
@@ -36,31 +36,20 @@ const std::uint8_t kTable1[8] = {'B', 'b', 't', '0', 0x01, 0xFF, 0xFF, 0xFF};
 
 }  // namespace
 
-class BBMgr_Skip_iMX51_2Kpage : public BBMgr_Skip {
+class BBMgr_Skip_iMX51_2Kpage : public TopDownSkipScheme {
 public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
     {
         return ConstructInPool<BBMgr_Skip_iMX51_2Kpage>(params);
     }
 
-    explicit BBMgr_Skip_iMX51_2Kpage(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
+    explicit BBMgr_Skip_iMX51_2Kpage(BB_SCHEME_CTOR_PARAMS) : TopDownSkipScheme(BB_SCHEME_CTOR_ARGS, kFile)
     {
-        m_main_bytes = m_page_size * m_dev_word_size;
-        m_spare_bytes = m_spare_size * m_dev_word_size;
-        m_page_bytes = m_main_bytes + m_spare_bytes;
-        m_block_bytes = m_page_bytes * m_pages_per_blk;
         std::uint32_t offset = 0;
         if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset)) m_bb_mark_offset = offset;
     }
 
     void Initialize() override;
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
-    {
-        partition::TranslateByMaps(*this, m_blk_map, logical, phys, kFile);
-    }
-    std::uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    std::uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
                      ImagePageInfo& window) override;
     int BadBlocksReadNotify() override;
@@ -73,11 +62,6 @@ public:
         mask = kMasks[block % 4];
     }
 
-    std::uint32_t m_main_bytes = 0;
-    std::uint32_t m_spare_bytes = 0;
-    std::uint32_t m_page_bytes = 0;
-    std::uint32_t m_block_bytes = 0;
-    std::uint32_t* m_blk_map[4] = {};
     std::uint8_t* m_pBBTBuf = nullptr;
     std::uint32_t m_dwPartitionStart[kPartitions] = {};
     std::uint32_t m_dwPartitionEnd[kPartitions] = {};
@@ -180,7 +164,6 @@ BBMgr_Skip_iMX51_2Kpage::~BBMgr_Skip_iMX51_2Kpage()
 {
     dbgprintf("BBMgr_Skip_iMX51_2Kpage: dtor\n");
     HostBufferGiveBack(m_flashapi_p, m_pBBTBuf);
-    partition::FreeMaps(*this, m_blk_map);
 }
 
 BB_SCHEME_REGISTER(BBMgr_Skip_iMX51_2Kpage::Construct, "Skip_iMX51_2Kpage", 197);

@@ -61,3 +61,43 @@ std::uint8_t* SgTablePage(const BadBlockMgr& mgr, std::uint8_t* pages, std::uint
 }
 
 }  // namespace table_ecc
+
+SgBbtScheme::SgBbtScheme(BB_SCHEME_CTOR_PARAMS, const char* file) : TopDownSkipScheme(BB_SCHEME_CTOR_ARGS, file)
+{
+    table_ecc::CheckSgGeometry(*this, file);
+    m_bb_mark_offset = 48;
+}
+
+void SgBbtScheme::SelectTablesAndTakeWorkSpace()
+{
+    m_flashapi_p->BlockMapSet(1, m_dev_blocks - 1, true);
+    m_flashapi_p->BlockMapSet(1, m_dev_blocks - 2, true);
+    m_flashapi_p->BlockMapCommit();
+    std::uint8_t* space = nullptr;
+    const std::uint32_t size = m_flashapi_p->WorkSpaceGet(&space);
+    if (!space || size < 4 * table_ecc::kSgSocketBytes)
+        Raise(545, __LINE__, m_file, "Work Space not large enough, check Database !!!");
+    m_workspace_p = space;
+}
+
+void SgBbtScheme::NewDevicesNotify()
+{
+    BadBlockMgr::NewDevicesNotify();
+    for (unsigned s = 0; s < 4; ++s) table_ecc::ResetSgTables(Pages(s));
+}
+
+void SgBbtScheme::BuildAllTables()
+{
+    for (unsigned s = 0; s < 4; ++s) table_ecc::BuildSgTables(*this, s, Pages(s));
+}
+
+void SgBbtScheme::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                              ImagePageInfo& window)
+{
+    if (!table_ecc::SgTablePage(*this, Pages(0), block, page)) {
+        BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        return;
+    }
+    mode = DATA_MODE_PER_SKT;
+    for (unsigned s = 0; s < 4; ++s) data[s] = table_ecc::SgTablePage(*this, Pages(s), block, page);
+}

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "BadBlockMgr.h"
+#include "TopDownSkipScheme.h"
 
 namespace table_ecc {
 
@@ -36,3 +37,24 @@ void BuildSgTables(const BadBlockMgr& mgr, unsigned socket, std::uint8_t* pages)
 std::uint8_t* SgTablePage(const BadBlockMgr& mgr, std::uint8_t* pages, std::uint32_t block, std::uint32_t page);
 
 }  // namespace table_ecc
+
+// The two SG schemes' common part: the geometry check and mark offset 48,
+// the table pages in the host work space (four a socket), fresh pages for
+// every set of devices, and the pages handed to program and verify.
+class SgBbtScheme : public TopDownSkipScheme {
+public:
+    SgBbtScheme(BB_SCHEME_CTOR_PARAMS, const char* file);
+
+    void PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E& mode, std::uint8_t* data[4],
+                     ImagePageInfo& window) override;
+    void NewDevicesNotify() override;
+
+    std::uint8_t* m_workspace_p = nullptr;
+
+protected:
+    // After the scheme's selection: selects the table blocks, commits, takes
+    // the work space (545 when smaller than the pages).
+    void SelectTablesAndTakeWorkSpace();
+    std::uint8_t* Pages(unsigned s) { return m_workspace_p + s * table_ecc::kSgSocketBytes; }
+    void BuildAllTables();
+};
