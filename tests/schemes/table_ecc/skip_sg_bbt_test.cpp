@@ -162,32 +162,15 @@ TEST_P(SgBbtJob, EachSocketGetsItsTablesOnItsTopGoodBlocks)
     for (skip2e2e::ImagePart* part : {&low, &high})
         for (std::uint32_t b = 0; b < 16; ++b)
             for (std::uint32_t p = 0; p < 64; ++p) part->PageAt((part == &low ? 0 : 1008) + b, p)[2048 + 48] = 0xFF;
-    if (Build() == sim::FpgaBuild::FluxDrive) {
-        std::vector<std::uint8_t> image(static_cast<std::size_t>(kD) * e2::kBlockBytes, 0xFF);
-        for (std::uint32_t b = 0; b < 16; ++b)
-            for (std::uint32_t p = 0; p < 64; ++p) {
-                const Bytes lo = low.Page(b, p), hi = high.Page(1008 + b, p);
-                std::copy(lo.begin(), lo.end(), image.begin() + (b * 64 + p) * e2::kPageBytes);
-                std::copy(hi.begin(), hi.end(),
-                          image.begin() + static_cast<std::ptrdiff_t>(((1008 + b) * 64 + p) * e2::kPageBytes));
-            }
-        host.SetImage(std::move(image));
-    }
+    const bool streamed = Build() == sim::FpgaBuild::FluxDrive;
+    if (streamed) skip2e2e::UsePiecesAsHostImage(bench, {&low, &high});
 
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
     ASSERT_TRUE(host.FailReports().empty());
     ASSERT_EQ(nand->Erase(), 0);
-    for (skip2e2e::ImagePart* part : {&low, &high}) {
-        ImagePageInfo w = part->Window();
-        if (Build() == sim::FpgaBuild::FluxDrive) {
-            w.src_kind = 4;
-            w.stream_offset = w.data_offset;
-        }
-        EXPECT_EQ(nand->Program(w), 0);
-        EXPECT_EQ(nand->Verify(w), 0);
-    }
+    skip2e2e::ProgramAndVerifyPieces(nand, {&low, &high}, streamed);
     EXPECT_EQ(nand->PowerDown(), 0);
     EXPECT_TRUE(host.FailReports().empty());
 
