@@ -102,14 +102,15 @@ inline void ProgramAndVerify(StdNand* nand, const std::vector<ImagePart*>& parts
 // The host's job on the pieces: Initialize and PowerUp, then Erase, each
 // piece programmed and verified, PowerDown; every step must answer 0 and
 // the power-up's failure reports stay the only ones.  Answers those reports.
-inline std::vector<sim::FailReport> EraseProgramVerify(SimBench& bench, const std::vector<ImagePart*>& parts)
+inline std::vector<sim::FailReport> EraseProgramVerify(SimBench& bench, const std::vector<ImagePart*>& parts,
+                                                       bool streamed = false)
 {
     StdNand* nand = bench.Nand();
     EXPECT_EQ(nand->Initialize(), 0);
     EXPECT_EQ(nand->PowerUp(), 0);
     const std::vector<sim::FailReport> failed = bench.Host().FailReports();
     EXPECT_EQ(nand->Erase(), 0);
-    ProgramAndVerify(nand, parts);
+    ProgramAndVerifyPieces(nand, parts, streamed);
     EXPECT_EQ(nand->PowerDown(), 0);
     EXPECT_EQ(bench.Host().FailReports(), failed) << "the other sockets went on";
     return failed;

@@ -499,4 +499,32 @@ inline std::uint16_t SgUnitCodeBitByBit(const std::uint8_t* d)
     return code;
 }
 
+// The iMX51 boot ROM's BCH code of data[0 .. bytes) by long division: the
+// bytes as 16-bit little-endian words, each from bit 15 down, inverted; the
+// remainder by the generator (one '0' / '1' a coefficient, lowest degree
+// first) inverted, then `fill_ones` 1 bits, 0 bits to the end; packed as
+// `words` little-endian words whose bit 15 is the first code bit.
+inline std::vector<std::uint8_t> ImxBchByDivision(const std::uint8_t* data, unsigned bytes, const char* generator,
+                                                  unsigned fill_ones, unsigned words)
+{
+    BitPoly g;
+    for (const char* c = generator; *c; ++c) g.push_back(*c == '1');
+    std::vector<std::uint8_t> stream;
+    for (unsigned w = 0; w < bytes; w += 2)
+        for (unsigned byte : {w + 1, w})
+            for (int bit = 7; bit >= 0; --bit) stream.push_back(((data[byte] >> bit) & 1) ^ 1);
+    std::vector<std::uint8_t> code;
+    for (std::uint8_t r : BchRemainder(stream, g)) code.push_back(r ^ 1);
+    for (unsigned k = 0; k < fill_ones; ++k) code.push_back(1);
+    code.resize(16 * words, 0);
+    std::vector<std::uint8_t> out;
+    for (unsigned w = 0; w < words; ++w) {
+        unsigned word = 0;
+        for (unsigned j = 0; j < 16; ++j) word |= unsigned(code[16 * w + j]) << (15 - j);
+        out.push_back(static_cast<std::uint8_t>(word));
+        out.push_back(static_cast<std::uint8_t>(word >> 8));
+    }
+    return out;
+}
+
 }  // namespace reference

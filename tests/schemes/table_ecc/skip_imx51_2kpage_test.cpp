@@ -38,23 +38,7 @@ void SetParts(sim::SimHost& host, const std::vector<Bytespart>& parts, std::uint
 Bytes Bch8(const std::uint8_t* data)
 {
     static const char g_text[] = "11010101011000011101010111000010000011000100101000101";
-    reference::BitPoly g;
-    for (const char* c = g_text; *c; ++c) g.push_back(*c == '1');
-    std::vector<std::uint8_t> stream;
-    for (unsigned w = 0; w < 520; w += 2)
-        for (unsigned byte : {w + 1, w})
-            for (int bit = 7; bit >= 0; --bit) stream.push_back(((data[byte] >> bit) & 1) ^ 1);
-    std::vector<std::uint8_t> code;
-    for (std::uint8_t r : reference::BchRemainder(stream, g)) code.push_back(r ^ 1);
-    for (int k = 0; k < 12; ++k) code.push_back(1);
-    Bytes out;
-    for (unsigned w = 0; w < 4; ++w) {
-        unsigned word = 0;
-        for (unsigned j = 0; j < 16; ++j) word |= unsigned(code[16 * w + j]) << (15 - j);
-        out.push_back(static_cast<std::uint8_t>(word));
-        out.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
-    return out;
+    return reference::ImxBchByDivision(data, 520, g_text, 12, 4);
 }
 
 Bytes TablePage(const char* signature, const std::set<std::uint32_t>& bad)
@@ -256,14 +240,7 @@ TEST_P(Imx51_2KJob, EachSocketGetsItsOwnTablesOnItsTopGoodBlocks)
     const bool streamed = GetParam() == sim::FpgaBuild::FluxDrive;
     if (streamed) skip2e2e::UsePiecesAsHostImage(bench, {&low, &high});
 
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    ASSERT_TRUE(host.FailReports().empty());
-    ASSERT_EQ(nand->Erase(), 0);
-    skip2e2e::ProgramAndVerifyPieces(nand, {&low, &high}, streamed);
-    EXPECT_EQ(nand->PowerDown(), 0);
-    EXPECT_TRUE(host.FailReports().empty());
+    EXPECT_TRUE(skip2e2e::EraseProgramVerify(bench, {&low, &high}, streamed).empty());
 
     for (int d = 0; d < 4; ++d) {
         SCOPED_TRACE("DUT " + std::to_string(d));

@@ -33,23 +33,7 @@ Bytes Bch14(const std::uint8_t* data)
 {
     static const char g_text[] =
         "110001001101111100100011101000111000001011100001110010000011000011011110000001110010100010011111101010001";
-    reference::BitPoly g;
-    for (const char* c = g_text; *c; ++c) g.push_back(*c == '1');
-    std::vector<std::uint8_t> stream;
-    for (unsigned w = 0; w < 524; w += 2)
-        for (unsigned byte : {w + 1, w})
-            for (int bit = 7; bit >= 0; --bit) stream.push_back(((data[byte] >> bit) & 1) ^ 1);
-    std::vector<std::uint8_t> code;
-    for (std::uint8_t r : reference::BchRemainder(stream, g)) code.push_back(r ^ 1);
-    for (int k = 0; k < 8; ++k) code.push_back(1);
-    Bytes out;
-    for (unsigned w = 0; w < 7; ++w) {
-        unsigned word = 0;
-        for (unsigned j = 0; j < 16; ++j) word |= unsigned(code[16 * w + j]) << (15 - j);
-        out.push_back(static_cast<std::uint8_t>(word));
-        out.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
-    return out;
+    return reference::ImxBchByDivision(data, 524, g_text, 8, 7);
 }
 
 std::uint32_t Skipped(const std::set<std::uint32_t>& bad, std::uint32_t l)

@@ -165,14 +165,7 @@ TEST_P(SgBbtJob, EachSocketGetsItsTablesOnItsTopGoodBlocks)
     const bool streamed = Build() == sim::FpgaBuild::FluxDrive;
     if (streamed) skip2e2e::UsePiecesAsHostImage(bench, {&low, &high});
 
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    ASSERT_TRUE(host.FailReports().empty());
-    ASSERT_EQ(nand->Erase(), 0);
-    skip2e2e::ProgramAndVerifyPieces(nand, {&low, &high}, streamed);
-    EXPECT_EQ(nand->PowerDown(), 0);
-    EXPECT_TRUE(host.FailReports().empty());
+    EXPECT_TRUE(skip2e2e::EraseProgramVerify(bench, {&low, &high}, streamed).empty());
 
     for (int d = 0; d < 4; ++d) {
         SCOPED_TRACE("DUT " + std::to_string(d));
