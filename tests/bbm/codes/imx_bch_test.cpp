@@ -35,17 +35,6 @@ Bytes Code(const Member& m, const Bytes& data)
     return out;
 }
 
-// The code's bit stream, unpacked from little-endian words whose bit 15 comes first.
-std::vector<std::uint8_t> StreamOf(const Bytes& code)
-{
-    std::vector<std::uint8_t> bits;
-    for (std::size_t w = 0; w + 1 < code.size(); w += 2) {
-        const unsigned word = code[w] | code[w + 1] << 8;
-        for (int j = 15; j >= 0; --j) bits.push_back((word >> j) & 1);
-    }
-    return bits;
-}
-
 TEST(ImxBch, GeneratorsAreTheWrittenOnes)
 {
     for (const Member& m : kMembers) {
@@ -77,6 +66,17 @@ TEST(ImxBch, FixedBytesOfTheCodes)
 }
 
 #if defined(NAND_HAVE_ITPP)
+// The code's bit stream, unpacked from little-endian words whose bit 15 comes first.
+std::vector<std::uint8_t> StreamOf(const Bytes& code)
+{
+    std::vector<std::uint8_t> bits;
+    for (std::size_t w = 0; w + 1 < code.size(); w += 2) {
+        const unsigned word = code[w] | code[w + 1] << 8;
+        for (int j = 15; j >= 0; --j) bits.push_back((word >> j) & 1);
+    }
+    return bits;
+}
+
 TEST(ImxBch, ItppsNonSystematicCodewordOfOneIsTheGenerator)
 {
     for (const Member& m : kMembers) {
