@@ -1,4 +1,4 @@
-// The FlashFX schemes in the registry: listing lines byte for byte, in
+// The FlashFX and Monahans schemes in the registry: listing lines byte for byte, in
 // listing order, and the event-log line of the scheme each ID builds.
 #include <gtest/gtest.h>
 
@@ -17,12 +17,18 @@ struct Entry {
 
 // In the registry's listing order.
 const Entry kEntries[] = {
+    {108, "Monahans BBM",
+     "    Monahans BBM                  \tID=0x6C  FileName=flashfx_monahans/BBMgr_Monahans.cpp\n"},
     {76, "Datalight FlashFX Pro 3.0",
      "    Datalight FlashFX Pro 3.0     \tID=0x4C  FileName=flashfx_monahans/BBMgr_Datalight_v3.cpp\n"},
     {141, "TI X-Loader and FFX3.0",
      "    TI X-Loader and FFX3.0        \tID=0x8D  FileName=flashfx_monahans/BBMgr_TI_XL_FFX3.cpp\n"},
     {142, "FlashFX Pro 3.0 with MarvelECC",
      "    FlashFX Pro 3.0 with MarvelECC\tID=0x8E  FileName=flashfx_monahans/BBMgr_Datalight_v3_MVECC.cpp\n"},
+    {192, "Skip With Monahans ECC",
+     "    Skip With Monahans ECC        \tID=0xC0  FileName=flashfx_monahans/BBMgr_Skip_Monahans_ECC.cpp\n"},
+    {201, "Monahans with AtmelECC",
+     "    Monahans with AtmelECC        \tID=0xC9  FileName=flashfx_monahans/BBMgr_Monahans_AtmelECC.cpp\n"},
     {206, "Datalight FlashFX Pro 3.3",
      "    Datalight FlashFX Pro 3.3     \tID=0xCE  FileName=flashfx_monahans/BBMgr_Datalight_v33.cpp\n"},
     {208, "FlashFX Pro 3.3 with BCM5892",
@@ -31,6 +37,16 @@ const Entry kEntries[] = {
      "    Datalight FlashFX Pro 4.1     \tID=0xD2  FileName=flashfx_monahans/BBMgr_Datalight_v41.cpp\n"},
     {212, "FlashFX Pro 4.1 with OMAP",
      "    FlashFX Pro 4.1 with OMAP     \tID=0xD4  FileName=flashfx_monahans/BBMgr_Datalight_v41_OMAP.cpp\n"},
+    {225, "Boot Rom",
+     "    Boot Rom                      \tID=0xE1  FileName=flashfx_monahans/BBMgr_BootRom.cpp\n"},
+    {230, "Monahans with InternalECC",
+     "    Monahans with InternalECC     \tID=0xE6  FileName=flashfx_monahans/BBMgr_Monahans_InternalECC.cpp\n"},
+    {233, "Monahans with InternalECC V2",
+     "    Monahans with InternalECC V2  \tID=0xE9  FileName=flashfx_monahans/BBMgr_Monahans_InternalECC_V2.cpp\n"},
+    {236, "Monahans_FX41_MIX",
+     "    Monahans_FX41_MIX             \tID=0xEC  FileName=flashfx_monahans/BBMgr_Monahans_FX41_MIX.cpp\n"},
+    {248, "Monahans with BCH ECC",
+     "    Monahans with BCH ECC         \tID=0xF8  FileName=flashfx_monahans/BBMgr_Monahans_with_BCH_ECC.cpp\n"},
 };
 
 TEST(FlashFxRegistry, ListsEachSchemeInItsPlace)
@@ -44,6 +60,9 @@ TEST(FlashFxRegistry, EachIdBuildsItsSchemeUnderItsName)
     for (const Entry& e : kEntries) {
         scheme_test::SchemeOnHost s;
         s.Host().SetSocketsInJob(0xF);
+        // The Monahans schemes' mandatory reserves.
+        s.Host().SetValue("MON: Number of Reserved blocks", 16);
+        s.Host().SetValue("RBA area: Number of blocks", 20);
         s.Build(e.id);
         EXPECT_EQ(s.Host().EventLog().front(), std::string("Bad blocking scheme = ") + e.name) << e.id;
     }
