@@ -34,23 +34,6 @@ constexpr SectorRef kWordPages[2][2][4] = {
     {{{2, 0}, {2, 0}, {1, 0}, {1, 0}}, {{4, 0}, {4, 0}, {4, 1}, {4, 1}}},
 };
 
-// The page kind of special block k, page `page` on 512-byte pages (8-bit
-// bus) or 512-word pages (16-bit bus); -1 for the blank page.
-int SmallPageKind(std::uint32_t k, std::uint32_t page, bool wide)
-{
-    if (k != 2 && k != 4) return -1;
-    const bool unlocked = k == 2;
-    if (!wide) {
-        if (page < 2) return unlocked ? kUnlockedPcb : kLockedPcb;
-        if (page < 4) return unlocked ? -1 : kPartitionInfo;
-        return unlocked ? kUnlockedMap : kLockedMap;
-    }
-    if (page == 0) return unlocked ? kUnlockedPcb : kLockedPcb;
-    if (page == 1) return unlocked ? -1 : kPartitionInfo;
-    if (page < 4) return unlocked ? kUnlockedMap : kLockedMap;
-    return -1;
-}
-
 std::uint8_t* TakeHeap(std::uint32_t bytes, bool& complete)
 {
     auto* buffer = new (std::nothrow) std::uint8_t[bytes];
