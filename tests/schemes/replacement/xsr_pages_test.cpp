@@ -309,6 +309,7 @@ TEST(XsrPages, WordPagesAreComposedWithTheCodeOfTheUnswappedSector)
             SCOPED_TRACE(id);
             Pages p(id, WordForm(), low_first);
             p.Start({{200, 1}});
+            EXPECT_EQ(p.s.PowerUp({{200, 1}}), 0);  // the pages are rebuilt at every power-up
             auto order = [&](const Bytes& b) { return low_first ? b : PairsSwapped(b); };
             auto slot = [&](const Bytes& sector) { return order(XsrSlot(id, sector, 2)); };
             const Bytes upcb = PcbSector("ULOCKPCH", 1003);
