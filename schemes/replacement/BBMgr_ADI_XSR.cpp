@@ -93,7 +93,7 @@ void BBMgr_ADI_XSR::Initialize()
 void BBMgr_ADI_XSR::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
 {
     if (logical >= kBootAreaBlocks) {
-        replacement::TranslateBlock(*this, *this, SpecialBlocks(), kSpecialBlocks, logical, phys, kFile);
+        TranslateSixBlocks(*this, *this, logical, phys, kFile);
         return;
     }
     // Block 0 is never skipped: a socket with block 0 bad has failed.

@@ -45,7 +45,7 @@ public:
     }
     void BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4]) override
     {
-        replacement::TranslateBlock(*this, *this, SpecialBlocks(), kSpecialBlocks, logical, phys, kFile);
+        TranslateSixBlocks(*this, *this, logical, phys, kFile);
     }
 };
 

@@ -134,9 +134,7 @@ void Gbbm22Scheme::Initialize()
 
 void Gbbm22Scheme::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
 {
-    std::uint32_t* const special[kSpecialBlocks] = {m_RBA_first_blk,   m_RBA_second_blk, m_first_UPCB_blk,
-                                                    m_second_UPCB_blk, m_first_LPCB_blk, m_second_LPCB_blk};
-    replacement::TranslateBlock(*this, *this, special, kSpecialBlocks, logical, phys, m_variant.file);
+    TranslateSixBlocks(*this, *this, logical, phys, m_variant.file);
 }
 
 std::uint32_t Gbbm22Scheme::NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t)
@@ -155,13 +153,7 @@ int Gbbm22Scheme::BadBlocksReadNotify()
     return base ? base : PCBBufferGenerate();
 }
 
-int Gbbm22Scheme::CalculateReplacementBlks()
-{
-    const replacement::ReplacementRule rule = {m_usRBAStartNo, m_UnlockedAreaStartBlk, 0, 2, 4, true};
-    std::uint32_t* const from_end[] = {m_first_LPCB_blk, m_second_LPCB_blk};
-    std::uint32_t* const from_rba[] = {m_RBA_first_blk, m_RBA_second_blk, m_first_UPCB_blk, m_second_UPCB_blk};
-    return replacement::CalculateReplacements(*this, rule, from_end, from_rba, m_variant.file);
-}
+int Gbbm22Scheme::CalculateReplacementBlks() { return CalculateSixBlockReplacements(*this, *this, 0, m_variant.file); }
 
 int Gbbm22Scheme::PCBBufferGenerate()
 {
@@ -234,14 +226,8 @@ void Gbbm22Scheme::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MOD
             if (std::uint8_t* composed = ComposedPage(k, page, i)) data[i] = composed;
             continue;
         }
-        const int kind = SmallPageKind(k, page, m_bus_width == 16);
-        if (kind < 0) continue;
-        if (m_bus_width == 8) {
-            data[i] = m_kind[kind][i];
-        } else {
-            DoubleFirstSector(m_pPageBuf[i], m_kind[kind][i], m_dwPageBytes);
-            data[i] = m_pPageBuf[i];
-        }
+        std::uint8_t* const kinds[5] = {m_kind[0][i], m_kind[1][i], m_kind[2][i], m_kind[3][i], m_kind[4][i]};
+        data[i] = SmallSpecialPage(k, page, m_bus_width == 16, kinds, m_pBlankBuf, m_pPageBuf[i], m_dwPageBytes);
     }
 }
 

@@ -265,6 +265,16 @@ int SmallPageKind(std::uint32_t k, std::uint32_t page, bool wide)
     return -1;
 }
 
+std::uint8_t* SmallSpecialPage(std::uint32_t k, std::uint32_t page, bool wide, std::uint8_t* const (&kinds)[5],
+                               std::uint8_t* blank, std::uint8_t* compose, std::uint32_t page_bytes)
+{
+    const int kind = SmallPageKind(k, page, wide);
+    if (kind < 0) return blank;
+    if (!wide) return kinds[kind];
+    DoubleFirstSector(compose, kinds[kind], page_bytes);
+    return compose;
+}
+
 void DoubleFirstSector(std::uint8_t* page, const std::uint8_t* source, std::uint32_t page_bytes)
 {
     std::memcpy(page, source, page_bytes);

@@ -164,6 +164,11 @@ void ComposeMapPage(std::uint8_t* page, const PageForm& form, const std::uint8_t
 //   16-bit   k = 2  page 0 kind 0, 2-3 kind 3
 //            k = 4  page 0 kind 2, 1 kind 1, 2-3 kind 4
 int SmallPageKind(std::uint32_t k, std::uint32_t page, bool wide);
+// The page one socket gets there: its buffer of that kind (kinds[kind],
+// kinds 0 .. 4) as built; on a 16-bit bus that buffer with its first sector
+// twice, composed in `compose`; `blank` where SmallPageKind names none.
+std::uint8_t* SmallSpecialPage(std::uint32_t k, std::uint32_t page, bool wide, std::uint8_t* const (&kinds)[5],
+                               std::uint8_t* blank, std::uint8_t* compose, std::uint32_t page_bytes);
 
 // The page of a 512-word page on a 16-bit bus: `source` with main bytes
 // 512..1023 replaced by its bytes 0..511 (the first sector twice).

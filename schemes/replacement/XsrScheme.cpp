@@ -100,11 +100,7 @@ int XsrScheme::BadBlocksReadNotify()
 
 int XsrScheme::CalculateReplacementBlks()
 {
-    const replacement::ReplacementRule rule = {m_usRBAStartNo, m_UnlockedAreaStartBlk, m_variant.locked_from, 2, 4,
-                                               true};
-    std::uint32_t* const from_end[] = {m_first_LPCB_blk, m_second_LPCB_blk};
-    std::uint32_t* const from_rba[] = {m_RBA_first_blk, m_RBA_second_blk, m_first_UPCB_blk, m_second_UPCB_blk};
-    return replacement::CalculateReplacements(*this, rule, from_end, from_rba, m_variant.file);
+    return CalculateSixBlockReplacements(*this, *this, m_variant.locked_from, m_variant.file);
 }
 
 int XsrScheme::PCBBufferGenerate()
@@ -186,22 +182,15 @@ void XsrScheme::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MODE_E
 
     // Blank pages too go out per socket, so that the streamed path takes them.
     mode = DATA_MODE_PER_SKT;
-    std::uint8_t* const* const kinds[] = {m_pULockPCBBuf, m_pPartInfoBuf, m_pLockPCBBuf, m_pUnlockedMapBuf,
-                                          m_pLockedMapBuf};
     for (std::uint32_t i = 0; i < 4; ++i) {
-        data[i] = m_pBlankBuf;
         if (m_page_size != 512) {
-            if (std::uint8_t* composed = ComposedPage(k, page, i)) data[i] = composed;
+            std::uint8_t* composed = ComposedPage(k, page, i);
+            data[i] = composed ? composed : m_pBlankBuf;
             continue;
         }
-        const int kind = SmallPageKind(k, page, m_bus_width == 16);
-        if (kind < 0) continue;
-        if (m_bus_width == 8) {
-            data[i] = kinds[kind][i];
-        } else {
-            DoubleFirstSector(m_pPageBuf[i], kinds[kind][i], m_dwPageBytes);
-            data[i] = m_pPageBuf[i];
-        }
+        std::uint8_t* const kinds[5] = {m_pULockPCBBuf[i], m_pPartInfoBuf[i], m_pLockPCBBuf[i], m_pUnlockedMapBuf[i],
+                                        m_pLockedMapBuf[i]};
+        data[i] = SmallSpecialPage(k, page, m_bus_width == 16, kinds, m_pBlankBuf, m_pPageBuf[i], m_dwPageBytes);
     }
 }
 

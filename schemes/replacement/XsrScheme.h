@@ -51,9 +51,8 @@ struct XsrVariant {
     gbbm::SlotCode slot_code;          // the large-page slot's code
 };
 
-class XsrScheme : public BadBlockMgr, protected replacement::ReservedAreas {
+class XsrScheme : public BadBlockMgr, protected replacement::ReservedAreas, protected replacement::SixSpecialBlocks {
 public:
-    static constexpr std::uint32_t kSpecialBlocks = 6;
 
     XsrScheme(const XsrVariant& variant, BB_SCHEME_CTOR_PARAMS);
     ~XsrScheme() override;
@@ -88,18 +87,10 @@ protected:
     // and every buffer, 0xFF; 553 "Not Enough Available memory." when the
     // heap has none.
     void AllocateBuffers();
-    // The special blocks in logical order, for replacement::TranslateBlock.
-    std::uint32_t* const* SpecialBlocks() { return m_special; }
 
     const XsrVariant& m_variant;
     std::uint8_t m_bus_width;  // 8 or 16
     std::uint32_t m_partition_num = 0;
-    std::uint32_t m_RBA_first_blk[4] = {};
-    std::uint32_t m_RBA_second_blk[4] = {};
-    std::uint32_t m_first_LPCB_blk[4] = {};
-    std::uint32_t m_second_LPCB_blk[4] = {};
-    std::uint32_t m_first_UPCB_blk[4] = {};
-    std::uint32_t m_second_UPCB_blk[4] = {};
     gbbm::PageForm m_form;  // rba_start is filled in by the scheme once read
 
 private:
@@ -120,8 +111,6 @@ private:
     std::uint32_t m_Start[gbbm::kPartitionEntries] = {};
     std::uint32_t m_Length[gbbm::kPartitionEntries] = {};
     std::uint8_t* m_pPartEntries = nullptr;  // 31 entries of 16 bytes
-    std::uint32_t* const m_special[kSpecialBlocks] = {m_RBA_first_blk,   m_RBA_second_blk, m_first_UPCB_blk,
-                                                      m_second_UPCB_blk, m_first_LPCB_blk, m_second_LPCB_blk};
 };
 
 }  // namespace xsr

@@ -79,6 +79,23 @@ private:
     std::vector<std::uint32_t> m_selected;
 };
 
+// The job as the host runs it: Initialize, PowerUp, Program and Verify of
+// each window (each must answer 0), PowerDown.  The debug console then
+// holds what the data operations printed.
+inline void RunJob(SimBench& bench, SchemeJob& job)
+{
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    ose::ConsoleClear();
+    for (std::size_t k = 0; k < job.Windows(); ++k) {
+        ImagePageInfo w = job.Window(bench, k);
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
+    }
+    EXPECT_EQ(nand->PowerDown(), 0);
+}
+
 // Every page some device holds (main and spare), by DUT, block and page.
 using Devices = std::map<std::tuple<int, std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>>;
 

@@ -19,18 +19,6 @@ using namespace replacement_test;
 constexpr std::uint32_t kXsr = 172;  // "XSR with ADI solution"
 constexpr std::uint32_t kPia = 77;   // "Samsung GBBM2.2 For PIA File"
 
-// "Partition n ID", " Attribute", " Start", " Length" for n = 1 .. parts.
-inline void SetPartitions(sim::SimHost& host, const std::vector<Partition>& parts)
-{
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        const std::string n = "Partition " + std::to_string(k + 1) + " ";
-        host.SetValue(n + "ID", parts[k].id);
-        host.SetValue(n + "Attribute", parts[k].attribute);
-        host.SetValue(n + "Start", parts[k].start);
-        host.SetValue(n + "Length", parts[k].length);
-    }
-}
-
 // XSR: the unlocked start, the RBA (no UBA: the boot area takes its place),
 // "BootCode SizeBlock", the partitions and "Partition Table Format start size".
 inline void SetXsr(sim::SimHost& host, const Areas& a = Areas(), std::uint32_t boot_blocks = 2,

@@ -8,6 +8,7 @@
 
 #include "data_job.h"
 #include "image_piece_e2e.h"
+#include "replacement_job.h"
 #include "streamed_job.h"
 #include "xsr_settings.h"
 
@@ -17,24 +18,6 @@ using namespace xsr_test;
 using fdjob::Bad;
 
 using Entries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-
-::testing::AssertionResult Holds(SimBench& bench, int dut, std::uint32_t device, skip2e2e::ImagePart& part,
-                                 std::uint32_t logical)
-{
-    for (std::uint32_t p = 0; p < e2::kPages; ++p)
-        if (bench.Page(dut, device, p) != part.Page(logical, p))
-            return ::testing::AssertionFailure() << "DUT " << dut << " block " << device << " page " << p
-                                                 << " is not logical block " << logical;
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult BlankFrom(SimBench& bench, int dut, std::uint32_t block, std::uint32_t first_page)
-{
-    for (std::uint32_t p = first_page; p < e2::kPages; ++p)
-        if (!bench.Blank(dut, block, p))
-            return ::testing::AssertionFailure() << "DUT " << dut << " block " << block << " page " << p << " written";
-    return ::testing::AssertionSuccess();
-}
 
 // One socket as the test reads the rules: its six special blocks, its two
 // maps, and where its ordinary logical blocks land.
@@ -72,13 +55,6 @@ const Socket kPiaSockets[4] = {
     {{1000, 1001, 1002, 1003, 1023, 1022}, {}, {}, {{0, 0}, {1, 1}, {50, 50}, {200, 200}}},
 };
 
-Bytes HeaderOnly(const Bytes& map)
-{
-    Bytes s = Blank(512);
-    std::copy(map.begin(), map.begin() + 4, s.begin());
-    return s;
-}
-
 // The special blocks of one device: pages 0 and 1 of k = 2 and 4 byte for
 // byte, everything else of the six blocks erased.
 void ExpectSpecialBlocks(SimBench& bench, std::uint32_t id, int dut, const Socket& s,
@@ -100,12 +76,6 @@ void ExpectSpecialBlocks(SimBench& bench, std::uint32_t id, int dut, const Socke
               ComposedPage({lpcb, lpcb, info, info}, {slot(lpcb), slot(lpcb), slot(info), slot(info)}));
     EXPECT_EQ(bench.Page(dut, s.special[4], 1), map_page(MapSector(s.locked, rba_start)));
     for (std::uint32_t k = 0; k < 6; ++k) EXPECT_TRUE(BlankFrom(bench, dut, s.special[k], k == 2 || k == 4 ? 2 : 0));
-}
-
-void PlantAll(SimBench& bench, const Bad& bad)
-{
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
 }
 
 TEST(XsrJob, XsrWritesTheBootAreaReplacementsAndSpecialBlocksOfEachSocket)
@@ -207,16 +177,7 @@ TEST_P(StreamedJob, GivesTheDevicesOfTheStandardPath)
         SimBench bench(streamed ? FluxDriveBench() : SimBenchOptions());
         job.Prepare(bench);
         SetScheme(bench.Host(), id, Areas(), kParts);
-        StdNand* nand = bench.Nand();
-        ASSERT_EQ(nand->Initialize(), 0);
-        ASSERT_EQ(nand->PowerUp(), 0);
-        ose::ConsoleClear();
-        for (std::size_t k = 0; k < job.Windows(); ++k) {
-            ImagePageInfo w = job.Window(bench, k);
-            EXPECT_EQ(nand->Program(w), 0);
-            EXPECT_EQ(nand->Verify(w), 0);
-        }
-        EXPECT_EQ(nand->PowerDown(), 0);
+        fdjob::RunJob(bench, job);
         EXPECT_TRUE(bench.Host().FailReports().empty());
         skip2e2e::ImagePart image(0, 9);
         if (id == kXsr) {

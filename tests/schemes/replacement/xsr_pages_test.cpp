@@ -15,33 +15,20 @@ using namespace xsr_test;
 using scheme_test::BadBlocks;
 using scheme_test::ExpectRaise;
 using scheme_test::Phys;
+using scheme_test::PageForm;
 using scheme_test::SchemeOnHost;
+using scheme_test::SmallForm;
+using scheme_test::WordForm;
 
 using Entries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-struct Form {
-    std::uint32_t page_size = 2048, spare_size = 64, width = 8, pages = 64;
-};
-
-Form SmallForm(std::uint32_t width)
-{
-    return {512, 16, width, 32};
-}
-
-Form WordForm() { return {1024, 32, 16, 64}; }
-
 class Pages {
 public:
-    Pages(std::uint32_t id, const Form& f = Form(), bool image_words_low_first = false,
+    Pages(std::uint32_t id, const PageForm& f = PageForm(), bool image_words_low_first = false,
           const std::vector<Partition>& parts = {}, const Areas& areas = Areas(), std::uint32_t boot_blocks = 2)
         : id(id)
     {
-        s.params.page_size = f.page_size;
-        s.params.spare_size = f.spare_size;
-        s.params.dev_width = static_cast<std::uint8_t>(f.width);
-        s.params.pages_per_blk = f.pages;
-        s.Host().SetSocketsInJob(0xF);
-        s.Host().SetByteSwapped(image_words_low_first);
+        s.SetPageForm(f, image_words_low_first);
         if (id == kXsr)
             SetXsr(s.Host(), areas, boot_blocks, parts);
         else
@@ -69,20 +56,6 @@ public:
     std::uint32_t id;
     std::uint32_t user = 0;
 };
-
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& b : parts) out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
-
-Bytes HeaderOnly(const Bytes& map)
-{
-    Bytes s = Blank(512);
-    std::copy(map.begin(), map.begin() + 4, s.begin());
-    return s;
-}
 
 // What one socket's special blocks should hold on 2 KiB pages.
 struct Socket {
@@ -122,7 +95,7 @@ TEST(XsrPages, TwoKibPagesCarryEachSocketsBlocksAndTheSchemesSlotCode)
     const std::vector<Partition> parts = {{1, 0x10, 0, 100}, {2, 0x20, 100, 880}};
     for (std::uint32_t id : {kXsr, kPia}) {
         SCOPED_TRACE(id);
-        Pages p(id, Form(), false, parts);
+        Pages p(id, PageForm(), false, parts);
         p.Start({{5, 1}, {50, 1}, {200, 1}, {1000, 4}, {1010, 1}});
         const std::uint32_t locked50 = id == kXsr ? 1021 : 1020;
         Entries locked = {{50, locked50}};
@@ -174,7 +147,7 @@ TEST(XsrPages, TheBootAreaSkipsItsBadBlocksWithinItsPadding)
     };
     for (const Case& c : {Case{2, 6, false}, Case{2, 7, true}, Case{5, 3, false}, Case{5, 4, true}, Case{0, 7, false}}) {
         SCOPED_TRACE(std::to_string(c.boot) + " boot blocks, " + std::to_string(c.bad_below_8) + " bad");
-        Pages q(kXsr, Form(), false, {}, Areas(), c.boot);
+        Pages q(kXsr, PageForm(), false, {}, Areas(), c.boot);
         q.s.Build(kXsr);
         BadBlocks bad;
         for (std::uint32_t b = 1; b <= c.bad_below_8; ++b) bad[b] = 0x4;
@@ -199,7 +172,7 @@ TEST(XsrPages, ASocketsMapSectorHolds127Entries)
     a.rba_blocks = 224;
     for (std::uint32_t id : {kXsr, kPia}) {
         SCOPED_TRACE(id);
-        Pages p(id, Form(), false, {}, a);
+        Pages p(id, PageForm(), false, {}, a);
         BadBlocks bad;
         for (std::uint32_t b = 200; b < 327; ++b) bad[b] = 0x3;
         bad[327] = 0x2;
@@ -215,21 +188,6 @@ TEST(XsrPages, ASocketsMapSectorHolds127Entries)
 }
 
 // ---- other page forms ----
-
-// The small layout: the page address where the kind has one, FE FF FF, the
-// uninverted Hamming code, 00 00.
-Bytes SmallSpare(const Bytes& main, int address = -1)
-{
-    Bytes spare;
-    if (address >= 0)
-        for (int k = 0; k < 3; ++k) spare.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
-    const auto code = reference::SectorHamming(main.data(), false);
-    for (std::uint8_t b : {std::uint8_t(0xFE), std::uint8_t(0xFF), std::uint8_t(0xFF), code[0], code[1], code[2],
-                           std::uint8_t(0), std::uint8_t(0)})
-        spare.push_back(b);
-    spare.resize(16, 0xFF);
-    return spare;
-}
 
 TEST(XsrPages, SmallPagesCarryTheSmallSpareLayout)
 {
@@ -337,7 +295,7 @@ TEST(XsrPages, WordPagesAreComposedWithTheCodeOfTheUnswappedSector)
 
 struct UnfitCase {
     const char* name;
-    Form form;
+    PageForm form;
     bool at_initialize;  // else at the power-up, where the pages are built
     const char* message;
 };
