@@ -15,3 +15,14 @@ std::uint32_t CrcMsbFirst(const std::uint8_t* data, std::uint32_t length, unsign
         }
     return r;
 }
+
+std::uint32_t Crc32MsbShiftedIn(const std::uint8_t* data, std::uint32_t length, std::uint32_t poly)
+{
+    if (length < 4) return 0;
+    // Shifting the last four bytes in instead of four zero bytes adds them
+    // to the remainder of the usual register.
+    const std::uint8_t* tail = data + length - 4;
+    const std::uint32_t last = static_cast<std::uint32_t>(tail[0]) << 24 | static_cast<std::uint32_t>(tail[1]) << 16 |
+                               static_cast<std::uint32_t>(tail[2]) << 8 | tail[3];
+    return ~(CrcMsbFirst(data, length - 4, 32, poly, 0xFFFFFFFFu) ^ last);
+}

@@ -11,3 +11,15 @@
 // Another width answers 0.
 std::uint32_t CrcMsbFirst(const std::uint8_t* data, std::uint32_t length, unsigned width, std::uint32_t poly,
                           std::uint32_t init);
+
+// The 32-bit CRC whose register is the message itself: bytes 0..3, read
+// most significant byte first and inverted, are the start; every further
+// byte is shifted in at the bottom (r = T[r >> 24] ^ (r << 8 | byte), T the
+// table of `poly` taken most significant bit first); no zero bytes follow the
+// data; the result is inverted.  So it equals NOT(CrcMsbFirst(data[0 ..
+// length - 5], 32, poly, 0xFFFFFFFF) ^ bytes length-4 .. length-1 read most
+// significant byte first): over a message followed by four zero bytes it is
+// CRC-32/BZIP2 of the message for poly 0x04C11DB7; over 61 62 63 64 65 it
+// is 0x7BF0FF0E; over four bytes it is those bytes.  Fewer than four bytes
+// answer 0.
+std::uint32_t Crc32MsbShiftedIn(const std::uint8_t* data, std::uint32_t length, std::uint32_t poly);

@@ -24,10 +24,7 @@ const xsr::XsrVariant kPia = {kFile, 0x00011000, 0, false, true, SlotCode};
 class BBMgr_GBBM2_PIA_RFS121 : public xsr::XsrScheme {
 public:
     explicit BBMgr_GBBM2_PIA_RFS121(BB_SCHEME_CTOR_PARAMS) : XsrScheme(kPia, BB_SCHEME_CTOR_ARGS) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params)
-    {
-        return ConstructInPool<BBMgr_GBBM2_PIA_RFS121>(params);
-    }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructInPool<BBMgr_GBBM2_PIA_RFS121>(params); }
 
     void Initialize() override
     {

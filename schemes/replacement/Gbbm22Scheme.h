@@ -57,7 +57,9 @@ struct Gbbm22Variant {
     bool rebuild_at_start;  // logical block 0, page 0 rebuilds every special page first
 };
 
-class Gbbm22Scheme : public BadBlockMgr, protected replacement::ReservedAreas, protected replacement::SixSpecialBlocks {
+class Gbbm22Scheme : public BadBlockMgr,
+                     protected replacement::ReservedAreas,
+                     protected replacement::SixSpecialBlocks {
 public:
     static constexpr std::uint32_t kPageKinds = 7;
 

@@ -3,13 +3,14 @@
 // logical blocks, the GBBM special pages (GbbmPages.h) with one map sector
 // each, and the scheme's own sector code in every large-page spare slot.
 //
-//   k  logical m_dwUserBlkAmount + k  device block, per socket                contents
-//   0  m_RBA_first_blk                first good block from the RBA start      erased
-//   1  m_RBA_second_blk               the next good block                      erased
-//   2  m_first_UPCB_blk               the next                                 unlocked PCB (naming k = 3), UBMP
-//   3  m_second_UPCB_blk              the next                                 erased
-//   4  m_first_LPCB_blk               the device's highest good block          locked PCB (naming k = 5), partitions, LBMP
-//   5  m_second_LPCB_blk              the next good block below it             erased
+//   k  logical m_dwUserBlkAmount + k  device block, per socket            contents
+//   0  m_RBA_first_blk                first good block from the RBA start  erased
+//   1  m_RBA_second_blk               the next good block                  erased
+//   2  m_first_UPCB_blk               the next                             unlocked PCB (naming k = 3), UBMP
+//   3  m_second_UPCB_blk              the next                             erased
+//   4  m_first_LPCB_blk               the device's highest good block      locked PCB (naming k = 5), partitions,
+//                                                                          LBMP
+//   5  m_second_LPCB_blk              the next good block below it         erased
 //
 // Page kinds 0 unlocked PCB, 1 partition page ("XSRPARTI", the scheme's
 // version, the partitions of "Partition n ID", " Attribute", " Start",
@@ -43,17 +44,18 @@ namespace xsr {
 
 // What tells the two schemes' pages apart.
 struct XsrVariant {
-    const char* file;                  // the scheme's source file, for its errors
-    std::uint32_t partition_version;   // bytes 8-11 of the partition page
-    std::uint32_t locked_from;         // first block that is replaced and listed in the LBMP
-    bool empty_map;                    // XSR's shared empty map page fills page 1's second half
-    bool count_started_partitions;     // PIA: 1, plus one per partition read with a nonzero start
-    gbbm::SlotCode slot_code;          // the large-page slot's code
+    const char* file;                 // the scheme's source file, for its errors
+    std::uint32_t partition_version;  // bytes 8-11 of the partition page
+    std::uint32_t locked_from;        // first block that is replaced and listed in the LBMP
+    bool empty_map;                   // XSR's shared empty map page fills page 1's second half
+    bool count_started_partitions;    // PIA: 1, plus one per partition read with a nonzero start
+    gbbm::SlotCode slot_code;         // the large-page slot's code
 };
 
-class XsrScheme : public BadBlockMgr, protected replacement::ReservedAreas, protected replacement::SixSpecialBlocks {
+class XsrScheme : public BadBlockMgr,
+                  protected replacement::ReservedAreas,
+                  protected replacement::SixSpecialBlocks {
 public:
-
     XsrScheme(const XsrVariant& variant, BB_SCHEME_CTOR_PARAMS);
     ~XsrScheme() override;
 

@@ -1,6 +1,7 @@
 // The scheme registry: listing, selection by "Bad block handling type",
 // the services a composite scheme uses, and pool placement.
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "bbm_fixture.h"
@@ -274,6 +275,7 @@ TEST(SchemePool, EveryRegisteredSchemeFitsThePoolAfterTheEngineAndTheHardwareObj
     ASSERT_GE(below, 2);
     BadBlockMgr::BB_SCHEME_PARAMS params = bbmtest::DeviceParams(&bench.Host());
     int built = 0;
+    std::set<std::uint32_t> built_ids;
     for (std::uint32_t id : kPublishedOrder) {
         BadBlockMgr::BBQueryFunc query = nullptr;
         if (!BadBlockMgr::GetBBSchemeCallBack(static_cast<int>(id), &query)) continue;
@@ -288,11 +290,14 @@ TEST(SchemePool, EveryRegisteredSchemeFitsThePoolAfterTheEngineAndTheHardwareObj
             continue;
         }
         ++built;
+        built_ids.insert(id);
         EXPECT_LE(LM_Phapi::PoolBlocksInUse(), kPoolMaxBlocks);
         s->DeleteObj();
         EXPECT_EQ(LM_Phapi::PoolBlocksInUse(), below) << "ID " << id;
     }
     EXPECT_GE(built, 4);
+    // The relocation schemes need no setting to be built.
+    for (std::uint32_t id : {39u, 93u, 127u, 169u, 214u, 218u}) EXPECT_EQ(built_ids.count(id), 1u) << "ID " << id;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ using fdjob::Devices;
 using fdjob::Range;
 using fdjob::SameDevices;
 using fdjob::SchemeJob;
+using fdjob::Settings;
 using fdjob::StoredPages;
 
 // ---------------------------------------------------------------- the same devices on both paths
@@ -38,6 +39,7 @@ struct SameCase {
     std::vector<Range> windows;
     Bad bad;
     bool per_socket;  // the scheme builds some pages per socket
+    Settings settings = {};
 };
 
 void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
@@ -50,7 +52,7 @@ class StreamedLikeStandard : public ::testing::TestWithParam<SameCase> {};
 TEST_P(StreamedLikeStandard, ProgramsByteIdenticalDevices)
 {
     const SameCase& c = GetParam();
-    SchemeJob job(c.scheme, c.windows, c.bad);
+    SchemeJob job(c.scheme, c.windows, c.bad, c.settings);
 
     Devices standard_devices;
     {
@@ -100,7 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The mark block's pages are the scheme's own; its list page per socket.
         SameCase{"Mtk6516", 238, {{1003, 2}}, {{{}, {5}, {7, 300}, {}}}, true},
         // Physical block 0 holds each socket's table of placed blocks.
-        SameCase{"SkipBbt", 247, {{1, 1}, {1003, 1}}, {{{}, {1}, {2, 500}, {1003}}}, true}),
+        SameCase{"SkipBbt", 247, {{1, 1}, {1003, 1}}, {{{}, {1}, {2, 500}, {1003}}}, true},
+        // Page 15 of logical block 0: each socket's list page.
+        SameCase{"SkipPalmOne", 39, {{0, 2}}, {{{}, {5}, {1, 700}, {2}}}, true},
+        SameCase{"PalmMultiPartition", 93, {{2, 3}, {10, 2}, {100, 2}}, {{{3}, {10}, {}, {100}}}, false,
+                 {{"PMP: BootCode Parition MaxBB", 2}, {"PMP: Tokens Parition MaxBB", 4},
+                  {"PMP: Tokens Parition Physical Block starts", 10},
+                  {"PMP: OS Image Parition Physical Block starts", 100}}},
+        SameCase{"PanNoMap", 127, {{4, 2}, {200, 1}}, {{{5, 200}, {}, {5, 511}, {}}}, false},
+        SameCase{"PanNoMapConfig", 169, {{4, 2}, {200, 1}}, {{{5}, {200}, {}, {}}}, false},
+        // Page 0 of the two map blocks: each socket's map sector.
+        SameCase{"TdHiffs", 214, {{4, 2}, {1002, 2}}, {{{5}, {1002}, {5, 1023}, {}}}, true},
+        // Page 0 of the two table blocks: each socket's table page.
+        SameCase{"Hyundai", 218, {{4, 2}, {1022, 2}}, {{{5}, {1021}, {}, {5, 1002}}}, true}),
     [](const ::testing::TestParamInfo<SameCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- refused on the streamed path

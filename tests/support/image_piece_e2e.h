@@ -69,4 +69,31 @@ inline void ProgramAndVerify(StdNand* nand, const std::vector<ImagePart*>& parts
     }
 }
 
+// The host's job on the pieces: Initialize and PowerUp, then Erase, each
+// piece programmed and verified, PowerDown; every step must answer 0 and
+// the power-up's failure reports stay the only ones.  Answers those reports.
+inline std::vector<sim::FailReport> EraseProgramVerify(SimBench& bench, const std::vector<ImagePart*>& parts)
+{
+    StdNand* nand = bench.Nand();
+    EXPECT_EQ(nand->Initialize(), 0);
+    EXPECT_EQ(nand->PowerUp(), 0);
+    const std::vector<sim::FailReport> failed = bench.Host().FailReports();
+    EXPECT_EQ(nand->Erase(), 0);
+    ProgramAndVerify(nand, parts);
+    EXPECT_EQ(nand->PowerDown(), 0);
+    EXPECT_EQ(bench.Host().FailReports(), failed) << "the other sockets went on";
+    return failed;
+}
+
+// DUT `dut`'s device block holds image block `block` of the piece, page by page.
+inline ::testing::AssertionResult BlockHoldsPiece(const SimBench& bench, int dut, std::uint32_t device, ImagePart& part,
+                                                  std::uint32_t block)
+{
+    for (std::uint32_t p = 0; p < e2::kPages; ++p)
+        if (bench.Page(dut, device, p) != part.Page(block, p))
+            return ::testing::AssertionFailure() << "DUT " << dut << " block " << device << " page " << p
+                                                 << " does not hold image block " << block;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace skip2e2e

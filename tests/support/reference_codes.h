@@ -366,4 +366,22 @@ inline std::vector<std::uint8_t> MtkSpareCode(const std::uint8_t* eight)
                     true);
 }
 
+// The 32-bit CRC whose register is the message itself, as its definition
+// reads: the table of `poly` taken most significant bit first, bytes 0..3
+// (most significant first) inverted as the register, each further byte
+// shifted in at the bottom, the result inverted.  At least four bytes.
+inline std::uint32_t Crc32ShiftedInByTable(const std::uint8_t* data, std::size_t length, std::uint32_t poly)
+{
+    std::uint32_t table[256];
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t t = i << 24;
+        for (int k = 0; k < 8; ++k) t = (t & 0x80000000u) ? (t << 1) ^ poly : t << 1;
+        table[i] = t;
+    }
+    std::uint32_t r = ~(std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 |
+                        data[3]);
+    for (std::size_t i = 4; i < length; ++i) r = table[r >> 24] ^ ((r << 8) | data[i]);
+    return ~r;
+}
+
 }  // namespace reference

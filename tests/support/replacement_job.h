@@ -1,6 +1,5 @@
-// Checks of the replacement schemes' jobs on the simulated devices: a device
-// block holding an image block page by page, pages left erased, and the
-// factory bad blocks of each socket.
+// Checks of the replacement schemes' jobs on the simulated devices: pages
+// left erased, and the factory bad blocks of each socket.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,17 +12,6 @@
 #include "image_piece_e2e.h"
 
 namespace replacement_test {
-
-// Device block `device` of DUT `dut` holds image piece block `logical` page by page.
-inline ::testing::AssertionResult Holds(SimBench& bench, int dut, std::uint32_t device, skip2e2e::ImagePart& part,
-                                        std::uint32_t logical)
-{
-    for (std::uint32_t p = 0; p < e2::kPages; ++p)
-        if (bench.Page(dut, device, p) != part.Page(logical, p))
-            return ::testing::AssertionFailure() << "DUT " << dut << " block " << device << " page " << p
-                                                 << " is not logical block " << logical;
-    return ::testing::AssertionSuccess();
-}
 
 // Pages first_page .. 63 of the block are erased.
 inline ::testing::AssertionResult BlankFrom(SimBench& bench, int dut, std::uint32_t block, std::uint32_t first_page)

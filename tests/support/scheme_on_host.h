@@ -23,6 +23,12 @@ namespace scheme_test {
 using BadBlocks = std::map<std::uint32_t, std::uint8_t>;
 using Phys = std::array<std::uint32_t, 4>;
 
+// The failure report of a socket rejected for its bad blocks.
+inline sim::FailReport RejectedForBadBlocks(int dut)
+{
+    return {AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1};
+}
+
 // A geometry of a scheme's pages: main and spare words, bus width, pages a
 // block (this device by default).
 struct PageForm {
@@ -93,6 +99,19 @@ public:
     {
         const auto& log = Host().EventLog();
         return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(checks_from), log.end());
+    }
+
+    // After PowerUp: with `line` null the checks posted nothing and failed
+    // no socket; else they posted exactly `line` and failed DUT `dut` alone.
+    void ExpectVerdict(int dut, const char* line)
+    {
+        if (!line) {
+            EXPECT_TRUE(ChecksLog().empty());
+            EXPECT_TRUE(Host().FailReports().empty());
+            return;
+        }
+        EXPECT_EQ(ChecksLog(), std::vector<std::string>{line});
+        EXPECT_EQ(Host().FailReports(), std::vector<sim::FailReport>{RejectedForBadBlocks(dut)});
     }
 
     Phys Translate(std::uint32_t logical)

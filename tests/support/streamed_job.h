@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "data_job.h"
@@ -19,6 +20,8 @@
 namespace fdjob {
 
 using Bad = std::array<std::vector<std::uint32_t>, 4>;
+// Settings by name, set before the job.
+using Settings = std::vector<std::pair<std::string, std::uint32_t>>;
 
 struct Range {
     std::uint32_t first, count;
@@ -30,8 +33,8 @@ inline bool ConsoleHas(const std::string& text) { return ose::ConsoleText().find
 // with the maps selecting only their blocks.
 class SchemeJob {
 public:
-    SchemeJob(std::uint32_t scheme, const std::vector<Range>& windows, const Bad& bad)
-        : m_scheme(scheme), m_bad(bad), m_ranges(windows)
+    SchemeJob(std::uint32_t scheme, const std::vector<Range>& windows, const Bad& bad, const Settings& settings = {})
+        : m_scheme(scheme), m_bad(bad), m_ranges(windows), m_settings(settings)
     {
         for (const Range& r : windows) {
             m_parts.emplace_back(r.first, r.count);
@@ -44,6 +47,7 @@ public:
     void Prepare(SimBench& bench)
     {
         skip2e2e::SelectOnly(bench, m_scheme, m_selected);
+        for (const auto& [name, value] : m_settings) bench.Host().SetValue(name, value);
         for (int s = 0; s < 4; ++s)
             for (std::uint32_t b : m_bad[s]) bench.PlantBadBlock(s, b);
         if (!bench.EngineFpga()) return;
@@ -75,6 +79,7 @@ private:
     std::uint32_t m_scheme;
     Bad m_bad;
     std::vector<Range> m_ranges;
+    Settings m_settings;
     std::vector<skip2e2e::ImagePart> m_parts;
     std::vector<std::uint32_t> m_selected;
 };

@@ -1,6 +1,7 @@
 // The most-significant-bit-first CRC: the BTSS header check values, the
 // published check value of CRC-16/BUYPASS-style parameters, and a textbook
-// version (the message times x^width divided by the polynomial) on random data.
+// version (the message times x^width divided by the polynomial) on random data;
+// the shifted-in form against its table-driven definition and Boost.CRC.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,5 +50,65 @@ TEST(CrcMsbFirst, IsTheRemainderOfTheMessageDividedByThePolynomial)
         }
     }
 }
+
+}  // namespace
+
+#ifdef NAND_HAVE_BOOST_CRC
+#include <boost/crc.hpp>
+#endif
+
+namespace {
+
+std::uint32_t ShiftedInByTable(const std::vector<std::uint8_t>& data, std::uint32_t poly)
+{
+    return reference::Crc32ShiftedInByTable(data.data(), data.size(), poly);
+}
+
+std::uint32_t ShiftedIn(const std::vector<std::uint8_t>& data)
+{
+    return Crc32MsbShiftedIn(data.data(), static_cast<std::uint32_t>(data.size()), 0x04C11DB7);
+}
+
+TEST(Crc32MsbShiftedIn, CheckValues)
+{
+    EXPECT_EQ(ShiftedIn({0x61, 0x62, 0x63, 0x64, 0x65}), 0x7BF0FF0Eu);
+    // Four bytes are their own CRC; fewer answer 0.
+    EXPECT_EQ(ShiftedIn({0x12, 0x34, 0x56, 0x78}), 0x12345678u);
+    EXPECT_EQ(ShiftedIn({0x12, 0x34, 0x56}), 0u);
+    // "123456789" and four zero bytes: the CRC-32/BZIP2 check value.
+    EXPECT_EQ(ShiftedIn({'1', '2', '3', '4', '5', '6', '7', '8', '9', 0, 0, 0, 0}), 0xFC891918u);
+}
+
+TEST(Crc32MsbShiftedIn, IsTheTableDrivenRegisterOfTheDefinition)
+{
+    std::mt19937 rng(39);
+    for (std::size_t length : {4u, 5u, 8u, 513u, 2048u}) {
+        std::vector<std::uint8_t> data(length);
+        for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+        EXPECT_EQ(ShiftedIn(data), ShiftedInByTable(data, 0x04C11DB7)) << "length " << length;
+        EXPECT_EQ(Crc32MsbShiftedIn(data.data(), static_cast<std::uint32_t>(length), 0x1EDC6F41),
+                  ShiftedInByTable(data, 0x1EDC6F41))
+            << "length " << length;
+    }
+}
+
+#ifdef NAND_HAVE_BOOST_CRC
+TEST(Crc32MsbShiftedIn, OverAMessageAndFourZeroBytesIsBzip2OfTheMessage)
+{
+    using Bzip2 = boost::crc_optimal<32, 0x04C11DB7, 0xFFFFFFFF, 0xFFFFFFFF, false, false>;
+    Bzip2 nine;
+    nine.process_bytes("123456789", 9);
+    ASSERT_EQ(nine.checksum(), 0xFC891918u);
+    std::mt19937 rng(4);
+    for (std::size_t length : {0u, 1u, 3u, 4u, 100u, 2044u}) {
+        std::vector<std::uint8_t> message(length);
+        for (auto& b : message) b = static_cast<std::uint8_t>(rng());
+        Bzip2 reference;
+        reference.process_bytes(message.data(), message.size());
+        message.insert(message.end(), 4, 0);
+        EXPECT_EQ(ShiftedIn(message), reference.checksum()) << "length " << length;
+    }
+}
+#endif
 
 }  // namespace

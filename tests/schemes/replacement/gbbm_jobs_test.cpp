@@ -56,8 +56,8 @@ void ExpectOrdinaryBlocks(SimBench& bench, skip2e2e::ImagePart& low, skip2e2e::I
     for (int dut = 0; dut < 3; ++dut) {
         const Socket& s = kUpcbSockets[dut];
         auto place = [&](std::uint32_t l) { return s.moved.count(l) ? s.moved.at(l) : l; };
-        for (std::uint32_t l : {5u, 6u, 7u}) EXPECT_TRUE(Holds(bench, dut, place(l), low, l));
-        EXPECT_TRUE(Holds(bench, dut, place(200), mid, 200));
+        for (std::uint32_t l : {5u, 6u, 7u}) EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, dut, place(l), low, l));
+        EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, dut, place(200), mid, 200));
     }
 }
 
@@ -345,7 +345,7 @@ TEST(GbbmJob, AmaxRepeatsTheMapSizeFailureAtLogicalBlockZero)
     const Bytes header = MapSector({}, 763);
     EXPECT_EQ(bench.Page(2, 765, 1), V22Page(header, header));
     EXPECT_EQ(bench.Page(2, 765, 0)[10] | bench.Page(2, 765, 0)[11] << 8, 766);
-    EXPECT_TRUE(Holds(bench, 2, 0, first, 0));
+    EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, 2, 0, first, 0));
     EXPECT_TRUE(BlankFrom(bench, 1, 0, 0));
     EXPECT_EQ(nand->PowerDown(), 0);
 }

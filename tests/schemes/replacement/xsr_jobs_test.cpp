@@ -16,6 +16,7 @@ namespace {
 
 using namespace xsr_test;
 using fdjob::Bad;
+using skip2e2e::BlockHoldsPiece;
 
 using Entries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
@@ -101,7 +102,7 @@ TEST(XsrJob, XsrWritesTheBootAreaReplacementsAndSpecialBlocksOfEachSocket)
         const Socket& s = kXsrSockets[dut];
         ExpectSpecialBlocks(bench, kXsr, dut, s, kParts);
         for (const auto& [logical, device] : s.places)
-            EXPECT_TRUE(Holds(bench, dut, device, logical < 2 ? boot : logical == 50 ? low : mid, logical));
+            EXPECT_TRUE(BlockHoldsPiece(bench, dut, device, logical < 2 ? boot : logical == 50 ? low : mid, logical));
         // The padding stays erased: logical 2 would land on 4 on DUT 0.
         for (std::uint32_t b = dut == 0 ? 4 : 2; b < 8; ++b) EXPECT_TRUE(BlankFrom(bench, dut, b, 0)) << b;
     }
@@ -128,7 +129,7 @@ TEST(XsrJob, PiaReplacesEveryBadUserBlockAndWritesTheSpecialBlocks)
         const Socket& s = kPiaSockets[dut];
         ExpectSpecialBlocks(bench, kPia, dut, s, kParts);
         for (const auto& [logical, device] : s.places)
-            EXPECT_TRUE(Holds(bench, dut, device, logical < 2 ? boot : logical == 50 ? low : mid, logical));
+            EXPECT_TRUE(BlockHoldsPiece(bench, dut, device, logical < 2 ? boot : logical == 50 ? low : mid, logical));
     }
     EXPECT_EQ(nand->PowerDown(), 0);
 }
@@ -156,7 +157,7 @@ TEST(XsrJob, PiaWithTheUbaFromBlockFourWritesItsPcbPages)
     for (int dut = 0; dut < 4; ++dut) {
         const Socket& s = dut == 0 ? dut0 : other;
         ExpectSpecialBlocks(bench, kPia, dut, s, kParts);
-        for (const auto& [logical, device] : s.places) EXPECT_TRUE(Holds(bench, dut, device, user, logical));
+        for (const auto& [logical, device] : s.places) EXPECT_TRUE(BlockHoldsPiece(bench, dut, device, user, logical));
     }
     EXPECT_EQ(nand->PowerDown(), 0);
 }
@@ -181,13 +182,13 @@ TEST_P(StreamedJob, GivesTheDevicesOfTheStandardPath)
         EXPECT_TRUE(bench.Host().FailReports().empty());
         skip2e2e::ImagePart image(0, 9);
         if (id == kXsr) {
-            EXPECT_TRUE(Holds(bench, 0, 2, image, 1));
-            EXPECT_TRUE(Holds(bench, 0, 8, image, 8));
+            EXPECT_TRUE(BlockHoldsPiece(bench, 0, 2, image, 1));
+            EXPECT_TRUE(BlockHoldsPiece(bench, 0, 8, image, 8));
             for (std::uint32_t b = 3; b < 8; ++b) EXPECT_TRUE(BlankFrom(bench, 0, b, 0)) << b;
             for (std::uint32_t b = 2; b < 8; ++b) EXPECT_TRUE(BlankFrom(bench, 3, b, 0)) << b;
         } else {
-            EXPECT_TRUE(Holds(bench, 0, 1021, image, 1));
-            EXPECT_TRUE(Holds(bench, 3, 7, image, 7));
+            EXPECT_TRUE(BlockHoldsPiece(bench, 0, 1021, image, 1));
+            EXPECT_TRUE(BlockHoldsPiece(bench, 3, 7, image, 7));
         }
         const Socket dut2 = {{1001, 1002, 1003, 1004, 1023, 1022}, {}, {}, {}};
         ExpectSpecialBlocks(bench, id, 2, dut2, kParts);

@@ -73,14 +73,16 @@ void ExpectLargePages(Pages& p, int dut, const Socket& s, const std::vector<Part
     auto slot = [&](const Bytes& sector) { return XsrSlot(id, sector); };
     EXPECT_EQ(p.Special(2, 0, dut), ComposedPage({upcb, upcb, Blank(512), Blank(512)},
                                                  {slot(upcb), slot(upcb), Blank(16), Blank(16)}));
-    EXPECT_EQ(p.Special(4, 0, dut), ComposedPage({lpcb, lpcb, info, info}, {slot(lpcb), slot(lpcb), slot(info), slot(info)}));
+    EXPECT_EQ(p.Special(4, 0, dut),
+              ComposedPage({lpcb, lpcb, info, info}, {slot(lpcb), slot(lpcb), slot(info), slot(info)}));
     for (std::uint32_t k : {2u, 4u}) {
         const Bytes& map = k == 2 ? ubmp : lbmp;
         // XSR: the empty map page and its own slot; PIA: the header alone under the map's slot.
         const Bytes empty = MapSector({}, 1000);
-        const Bytes expected = id == kXsr ? ComposedPage({map, map, empty, empty}, {slot(map), slot(map), slot(empty), slot(empty)})
-                                          : ComposedPage({map, map, HeaderOnly(map), HeaderOnly(map)},
-                                                         {slot(map), slot(map), slot(map), slot(map)});
+        const Bytes expected =
+            id == kXsr ? ComposedPage({map, map, empty, empty}, {slot(map), slot(map), slot(empty), slot(empty)})
+                       : ComposedPage({map, map, HeaderOnly(map), HeaderOnly(map)},
+                                      {slot(map), slot(map), slot(map), slot(map)});
         EXPECT_EQ(p.Special(k, 1, dut), expected) << "special block " << k;
     }
     for (std::uint32_t k = 0; k < 6; ++k)
@@ -112,7 +114,8 @@ TEST(XsrPages, TwoKibPagesCarryEachSocketsBlocksAndTheSchemesSlotCode)
         } else {
             EXPECT_EQ(p.s.Translate(5), (Phys{6, 5, 5, 5}));  // skipped over in the boot area
         }
-        const std::uint32_t special[2][6] = {{1000, 1001, 1002, 1003, 1023, 1022}, {1001, 1002, 1003, 1004, 1023, 1022}};
+        const std::uint32_t special[2][6] = {{1000, 1001, 1002, 1003, 1023, 1022},
+                                             {1001, 1002, 1003, 1004, 1023, 1022}};
         for (std::uint32_t k = 0; k < 6; ++k) {
             const Phys phys = p.s.Translate(1000 + k);
             EXPECT_EQ(phys[0], special[0][k]);
@@ -145,7 +148,8 @@ TEST(XsrPages, TheBootAreaSkipsItsBadBlocksWithinItsPadding)
         std::uint32_t bad_below_8;  // blocks 1 .. n
         bool fails;
     };
-    for (const Case& c : {Case{2, 6, false}, Case{2, 7, true}, Case{5, 3, false}, Case{5, 4, true}, Case{0, 7, false}}) {
+    const Case cases[] = {{2, 6, false}, {2, 7, true}, {5, 3, false}, {5, 4, true}, {0, 7, false}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.boot) + " boot blocks, " + std::to_string(c.bad_below_8) + " bad");
         Pages q(kXsr, PageForm(), false, {}, Areas(), c.boot);
         q.s.Build(kXsr);
@@ -158,8 +162,8 @@ TEST(XsrPages, TheBootAreaSkipsItsBadBlocksWithinItsPadding)
         const std::string line = "There are too many bad blocks in BootLoader Area on the device need:" +
                                  std::to_string(c.bad_below_8) + " blocks of padding on DUT2 \n";
         EXPECT_EQ(q.s.ChecksLog(), c.fails ? std::vector<std::string>{line} : std::vector<std::string>{});
-        const std::vector<sim::FailReport> reports =
-            c.fails ? std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_READ, 0x4, 0, 1}} : std::vector<sim::FailReport>{};
+        std::vector<sim::FailReport> reports;
+        if (c.fails) reports.push_back({AlgorithmTypes::DEV_OP_READ, 0x4, 0, 1});
         EXPECT_EQ(q.s.Host().FailReports(), reports);
     }
 }
@@ -275,7 +279,8 @@ TEST(XsrPages, WordPagesAreComposedWithTheCodeOfTheUnswappedSector)
             EXPECT_EQ(page, ComposedPage({order(upcb), order(upcb), Blank(512), Blank(512)},
                                          {slot(upcb), slot(upcb), Blank(16), Blank(16)}));
             if (!low_first) {
-                EXPECT_EQ(Bytes(page.begin(), page.begin() + 8), (Bytes{0x4C, 0x55, 0x43, 0x4F, 0x50, 0x4B, 0x48, 0x43}));
+                EXPECT_EQ(Bytes(page.begin(), page.begin() + 8),
+                          (Bytes{0x4C, 0x55, 0x43, 0x4F, 0x50, 0x4B, 0x48, 0x43}));
                 EXPECT_EQ(Bytes(page.begin() + 8, page.begin() + 10), (Bytes{0x00, 0x01}));
             }
             const Bytes ubmp = MapSector({{200, 1004}}, 1000), empty = MapSector({}, 1000);
@@ -323,13 +328,14 @@ TEST_P(UnfitPages, AreRefusedBeforeAnyPageIsBuilt)
     }
 }
 
+constexpr const char* kNoLayout = "Not defined spare area.";
+
 INSTANTIATE_TEST_SUITE_P(Forms, UnfitPages,
-                         ::testing::Values(UnfitCase{"bytes_1024_on_8_bits", {1024, 32, 8, 64}, true, "Not defined spare area."},
-                                           UnfitCase{"words_2048_on_16_bits", {2048, 64, 16, 64}, true, "Not defined spare area."},
-                                           UnfitCase{"words_512_spare_of_20_bytes", {512, 10, 16, 32}, true,
-                                                     "Not defined spare area."},
+                         ::testing::Values(UnfitCase{"bytes_1024_on_8_bits", {1024, 32, 8, 64}, true, kNoLayout},
+                                           UnfitCase{"words_2048_on_16_bits", {2048, 64, 16, 64}, true, kNoLayout},
+                                           UnfitCase{"words_512_spare_of_20_bytes", {512, 10, 16, 32}, true, kNoLayout},
                                            UnfitCase{"bytes_256", {256, 8, 8, 32}, false, "Under development."},
-                                           UnfitCase{"bytes_4096", {4096, 128, 8, 64}, false, "Not defined spare area."}),
+                                           UnfitCase{"bytes_4096", {4096, 128, 8, 64}, false, kNoLayout}),
                          [](const ::testing::TestParamInfo<UnfitCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -185,7 +185,8 @@ TEST(XsrSettings, InitializePostsItsLinesInOrder)
                   (std::vector<std::string>{
                       "Bad blocking scheme = XSR with ADI solution", "Partition info number is 2 \n",
                       "Last partition info = 2, ID =    2, Attribute =   20, Start =   64, m_Length =  3E8, \n",
-                      "m_usRBAStartNo=1000, m_usRBABlkAmount=24 m_dwBootLoaderBlks = 3", "m_UnlockedAreaStartBlk=100"}));
+                      "m_usRBAStartNo=1000, m_usRBABlkAmount=24 m_dwBootLoaderBlks = 3",
+                      "m_UnlockedAreaStartBlk=100"}));
         EXPECT_NE(ose::ConsoleText().find("BBMgr_ADI_XSR::Initialize\nm_partition_num = 2\n"), std::string::npos);
     }
     SchemeOnHost p;
@@ -242,8 +243,8 @@ TEST_P(PartitionList, EndsAtTheFirstMissingKeyAndFillsThePartitionPage)
         for (const std::string& key : c.removed) s.Host().RemoveSetting(key);
         s.Build(id);
         const auto& log = s.Host().EventLog();
-        EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.begin() + 1 + static_cast<std::ptrdiff_t>(c.lines.size())),
-                  c.lines);
+        const auto end = log.begin() + 1 + static_cast<std::ptrdiff_t>(c.lines.size());
+        EXPECT_EQ(std::vector<std::string>(log.begin() + 1, end), c.lines);
         if (c.lines.empty()) {
             EXPECT_EQ(log[1].rfind("m_usRBAStartNo=", 0), 0u) << log[1];
         }
@@ -298,7 +299,8 @@ TEST(XsrSettings, PiaCountsItsPartitionsByTheirStarts)
         s.Build(kPia);
         EXPECT_NE(ose::ConsoleText().find("m_partition_num = " + std::to_string(c.count) + "\n"), std::string::npos);
         ASSERT_EQ(s.PowerUp({}), 0);
-        EXPECT_EQ(PartitionPageOf(s), PartitionSector(0x00011000, std::vector<Partition>(parts.begin(), parts.begin() + c.count)));
+        const std::vector<Partition> listed(parts.begin(), parts.begin() + c.count);
+        EXPECT_EQ(PartitionPageOf(s), PartitionSector(0x00011000, listed));
     }
 }
 
@@ -366,7 +368,8 @@ struct Entry {
 };
 
 const Entry kEntries[] = {
-    {112, "AMAX GBBM v2.2", "    AMAX GBBM v2.2                \tID=0x70  FileName=replacement/BBMgr_GBBM22_AMAX.cpp\n"},
+    {112, "AMAX GBBM v2.2",
+     "    AMAX GBBM v2.2                \tID=0x70  FileName=replacement/BBMgr_GBBM22_AMAX.cpp\n"},
     {77, "Samsung GBBM2.2 For PIA File",
      "    Samsung GBBM2.2 For PIA File  \tID=0x4D  FileName=replacement/BBMgr_GBBM2_PIA_RFS121.cpp\n"},
     {172, "XSR with ADI solution",
