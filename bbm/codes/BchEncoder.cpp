@@ -71,6 +71,13 @@ std::uint32_t MinimalPolynomial(std::uint32_t i, unsigned m, std::uint32_t poly)
     return bits;
 }
 
+std::uint8_t Mirror(std::uint8_t v)
+{
+    v = static_cast<std::uint8_t>((v & 0xF0u) >> 4 | (v & 0x0Fu) << 4);
+    v = static_cast<std::uint8_t>((v & 0xCCu) >> 2 | (v & 0x33u) << 2);
+    return static_cast<std::uint8_t>((v & 0xAAu) >> 1 | (v & 0x55u) << 1);
+}
+
 }  // namespace
 
 BchEncoder::~BchEncoder()
@@ -86,9 +93,16 @@ void BchEncoder::Release()
     m_parity_bits = 0;
     m_parity_bytes = 0;
     m_message_bits = 0;
+    m_bit_order = BitOrder::kMsbFirst;
 }
 
 bool BchEncoder::Build(unsigned m, std::uint32_t field_poly, unsigned t, std::uint32_t message_bits)
+{
+    return Build(m, field_poly, t, message_bits, Options());
+}
+
+bool BchEncoder::Build(unsigned m, std::uint32_t field_poly, unsigned t, std::uint32_t message_bits,
+                       const Options& options)
 {
     Release();
     if (m < 2 || m > 16 || (field_poly >> m) != 1u || t == 0 || message_bits == 0) return false;
@@ -97,13 +111,14 @@ bool BchEncoder::Build(unsigned m, std::uint32_t field_poly, unsigned t, std::ui
     if (t > order / m) return false;  // the generator alone would outgrow the code
 
     // g(x) as one byte per coefficient, lowest power first.
-    const unsigned most = m * t;
+    const unsigned most = m * t + 1;
     std::uint8_t* g = new (std::nothrow) std::uint8_t[most + 1]();
     if (!g) return false;
     g[0] = 1;
     unsigned degree = 0;
-    for (std::uint32_t i = 1; i <= 2 * t; ++i) {
-        const std::uint32_t factor = MinimalPolynomial(i, m, field_poly);
+    // i = 0 is the factor (x + 1), the minimal polynomial of alpha^0.
+    for (std::uint32_t i = options.times_x_plus_1 ? 0 : 1; i <= 2 * t; ++i) {
+        const std::uint32_t factor = i ? MinimalPolynomial(i, m, field_poly) : 0x3u;
         if (!factor) continue;
         unsigned factor_degree = 0;
         while (factor >> (factor_degree + 1)) ++factor_degree;
@@ -132,9 +147,13 @@ bool BchEncoder::Build(unsigned m, std::uint32_t field_poly, unsigned t, std::ui
     m_parity_bits = degree;
     m_parity_bytes = bytes;
     m_message_bits = message_bits;
+    m_bit_order = options.bit_order;
+    const bool mirrored = m_bit_order == BitOrder::kLsbFirst;
 
     // Division by x^pad g(x), whose degree fills the bytes exactly: the
     // remainder comes out shifted up by pad bits, most significant first.
+    // Least significant bit first is the same division with every byte, the
+    // table's index and its entries, mirrored.
     const unsigned width = 8 * bytes, pad = width - degree;
     std::uint8_t low[kMaxParityBytes] = {};  // x^pad g(x) without its top term, most significant first
     for (unsigned k = 0; k < degree; ++k)
@@ -144,7 +163,7 @@ bool BchEncoder::Build(unsigned m, std::uint32_t field_poly, unsigned t, std::ui
         }
     delete[] g;
     for (unsigned v = 0; v < 256; ++v) {
-        std::uint8_t* reg = m_table + v * bytes;
+        std::uint8_t* reg = m_table + (mirrored ? Mirror(static_cast<std::uint8_t>(v)) : v) * bytes;
         for (int b = 7; b >= 0; --b) {
             const unsigned top = reg[0] >> 7;
             for (unsigned k = 0; k + 1 < bytes; ++k) reg[k] = static_cast<std::uint8_t>((reg[k] << 1) | (reg[k + 1] >> 7));
@@ -152,6 +171,8 @@ bool BchEncoder::Build(unsigned m, std::uint32_t field_poly, unsigned t, std::ui
             if (top ^ ((v >> b) & 1u))
                 for (unsigned k = 0; k < bytes; ++k) reg[k] ^= low[k];
         }
+        if (mirrored)
+            for (unsigned k = 0; k < bytes; ++k) reg[k] = Mirror(reg[k]);
     }
     return true;
 }

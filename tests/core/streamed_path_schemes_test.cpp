@@ -114,7 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Page 0 of the two map blocks: each socket's map sector.
         SameCase{"TdHiffs", 214, {{4, 2}, {1002, 2}}, {{{5}, {1002}, {5, 1023}, {}}}, true},
         // Page 0 of the two table blocks: each socket's table page.
-        SameCase{"Hyundai", 218, {{4, 2}, {1022, 2}}, {{{5}, {1021}, {}, {5, 1002}}}, true}),
+        SameCase{"Hyundai", 218, {{4, 2}, {1022, 2}}, {{{5}, {1021}, {}, {5, 1002}}}, true},
+        // Header copies' pages 0 and 1 per socket, checksum first and codes last.
+        SameCase{"Icera", 152, {{0, 9}, {16, 2}}, {{{}, {5}, {9, 17}, {}}}, true},
+        SameCase{"Icera4Bit", 240, {{0, 9}, {16, 2}}, {{{}, {5}, {9, 17}, {}}}, true},
+        // The table blocks' pages are the scheme's own; bad blocks replaced one for one.
+        SameCase{"MotorolaNand", 174, {{0, 3}, {1001, 2}}, {{{}, {1}, {2, 1020}, {1023}}}, true},
+        // The system block pages are built from the bad-block lists alone.
+        SameCase{"Pantech", 118, {{0, 3}, {384, 2}}, {{{}, {1}, {385}, {}}}, true,
+                 {{"Pantech_Skip: Boot and DMSS Size (in blocks)", 100},
+                  {"Pantech_Skip: Data 1 Size (in blocks)", 200},
+                  {"Pantech_Skip: Data 2 Size (in blocks)", 0}}}),
     [](const ::testing::TestParamInfo<SameCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- refused on the streamed path
@@ -171,6 +181,28 @@ TEST(StreamedScheme, DpsRecordsAreRefusedByTheCompatibilityTest)
     }
 }
 
+// "Lexmark RBA style": block 0's header page is the image page with the
+// header fields and codes put in, so it begins with image bytes and the
+// compatibility test refuses the scheme at its first page.
+TEST(StreamedScheme, LexmarkHeaderPageIsRefusedByTheCompatibilityTest)
+{
+    SimBench bench(FluxDriveBench());
+    SchemeJob job(222, {{0, 2}}, {{{}, {1}, {}, {}}},
+                  {{"Lex: Manufactory ID", 0xAD}, {"Lex: Device ID", 0xF1}, {"Lex: Number of Reserved blocks", 20},
+                   {"Check BB Marker In DataFile", 0}});
+    job.Prepare(bench);
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    ASSERT_EQ(nand->PowerUp(), 0);
+    ImagePageInfo w = job.Window(bench, 0);
+    ose::ConsoleClear();
+    sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
+    EXPECT_TRUE(ConsoleHas("blk_idx = #0 page_idx = #0 i = 0x0\n")) << ose::ConsoleText();
+    for (int s = 0; s < 4; ++s) EXPECT_TRUE(e2::BlockBlank(bench, s, 0));
+}
+
 // "Multiple Partition Uboot" on the table blocks: the mirror's table page
 // (page 0, per socket, nothing of the image) passes and is programmed; the
 // blank page that follows comes in common mode from the scheme's own buffer
@@ -208,7 +240,8 @@ TEST(StreamedScheme, UbootBlankPageOfItsOwnStopsThePass)
     for (int s = 0; s < 4; ++s) {
         std::vector<std::uint32_t> listed = bad[s];
         EXPECT_EQ(bench.Page(s, 1022, 0), parttest::ExpectedTablePage("1tbB", listed)) << "mirror, DUT " << s;
-        for (std::uint32_t p = 1; p < e2::kPages; ++p) ASSERT_TRUE(bench.Blank(s, 1022, p)) << "DUT " << s << " page " << p;
+        for (std::uint32_t p = 1; p < e2::kPages; ++p)
+            ASSERT_TRUE(bench.Blank(s, 1022, p)) << "DUT " << s << " page " << p;
         EXPECT_TRUE(e2::BlockBlank(bench, s, 1023));
     }
 }

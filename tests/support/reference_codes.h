@@ -298,7 +298,7 @@ inline std::uint32_t CrcMsbByDivision(const std::vector<std::uint8_t>& data, uns
 // CP0 .. CP5 the parities of the bit columns {0,2,4,6} {1,3,5,7} {0,1,4,5}
 // {2,3,6,7} {0..3} {4..7} over all bytes.
 struct LineColumnBits {
-    unsigned lp[18] = {};
+    unsigned lp[26] = {};  // index bits 0..12 (runs up to 8192 bytes)
     unsigned cp[6] = {};
 };
 
@@ -309,7 +309,7 @@ inline LineColumnBits LineColumnBitByBit(const std::uint8_t* data, std::size_t l
     for (std::size_t i = 0; i < length; ++i)
         for (unsigned b = 0; b < 8; ++b) {
             const unsigned bit = (data[i] >> b) & 1u;
-            for (unsigned k = 0; k < 9; ++k) p.lp[2 * k + ((i >> k) & 1u)] ^= bit;
+            for (unsigned k = 0; k < 13; ++k) p.lp[2 * k + ((i >> k) & 1u)] ^= bit;
             for (unsigned c = 0; c < 6; ++c)
                 for (unsigned m : columns[c])
                     if (m == b) p.cp[c] ^= bit;
@@ -364,6 +364,95 @@ inline std::vector<std::uint8_t> MtkSpareCode(const std::uint8_t* eight)
                     {{"0", "LP6", "LP4", "LP2", "LP0", "CP4", "CP2", "CP0"},
                      {"0", "LP7", "LP5", "LP3", "LP1", "CP5", "CP3", "CP1"}},
                     true);
+}
+
+// ---- the FlashFX and Monahans sector codes ----
+
+// The FlashFX word of data[0..count): bits 0..5 not CP0..CP5, bit 6 + j not LP(j).
+inline std::uint32_t DclWord(const std::uint8_t* data, std::size_t count)
+{
+    const LineColumnBits p = LineColumnBitByBit(data, count);
+    std::uint32_t r = 0;
+    for (unsigned c = 0; c < 6; ++c) r |= (p.cp[c] ^ 1u) << c;
+    for (unsigned j = 0; j < 26 && 6 + j < 32; ++j) r |= (p.lp[j] ^ 1u) << (6 + j);
+    return r;
+}
+
+// Its three stored bytes for a 512-byte sector: LP8..LP15, LP0..LP7 (bit 0
+// first), CP0..CP5 in bits 2..7 with bits 0 and 1 set; all inverted.
+inline std::vector<std::uint8_t> DclStored(const std::uint8_t* sector)
+{
+    const LineColumnBits p = LineColumnBitByBit(sector, 512);
+    std::vector<std::uint8_t> out(3, 0);
+    for (unsigned j = 0; j < 8; ++j) {
+        out[0] = static_cast<std::uint8_t>(out[0] | ((p.lp[8 + j] ^ 1u) << j));
+        out[1] = static_cast<std::uint8_t>(out[1] | ((p.lp[j] ^ 1u) << j));
+    }
+    out[2] = 3;
+    for (unsigned c = 0; c < 6; ++c) out[2] = static_cast<std::uint8_t>(out[2] | ((p.cp[c] ^ 1u) << (2 + c)));
+    return out;
+}
+
+// The BCM5892 software code of data[0..count), not inverted: bit 0 P1
+// (columns 1,3,5,7), 1 P2 (2,3,6,7), 2 P4 (4..7), 3..11 LPo(0..8) (bytes whose
+// index has bit k set), 12 P1' (0,2,4,6), 13 P2' (0,1,4,5), 14 P4' (0..3),
+// 15..23 LPe(0..8).
+inline std::uint32_t NandSwCode(const std::uint8_t* data, std::size_t count)
+{
+    const LineColumnBits p = LineColumnBitByBit(data, count);
+    std::uint32_t r = p.cp[1] | (p.cp[3] << 1) | (p.cp[5] << 2) | (p.cp[0] << 12) | (p.cp[2] << 13) | (p.cp[4] << 14);
+    for (unsigned k = 0; k < 9; ++k) r |= (p.lp[2 * k + 1] << (3 + k)) | (p.lp[2 * k] << (15 + k));
+    return r;
+}
+
+// The Marvell 6-byte code of a 512-byte sector, by bit address: data bit b
+// of byte i is bit w of 16-bit word k = i / 2 (w = b + 8 (i % 2) on an
+// 8-bit bus, b + 8 (1 - i % 2) on a 16-bit one), bit c = w / 2 of symbol k
+// of the even (w even) or odd sequence; it toggles every parity whose
+// column or line set holds (c, k).
+inline std::vector<std::uint8_t> Monahans6Byte(const std::uint8_t* sector, unsigned width)
+{
+    // Parity p of sequence q: 0..2 CP1' CP2' CP4', 3..10 LP0'..LP7', 11..13 CP1 CP2 CP4, 14..21 LP0..LP7.
+    unsigned par[2][22] = {};
+    for (unsigned i = 0; i < 512; ++i)
+        for (unsigned b = 0; b < 8; ++b) {
+            if (!((sector[i] >> b) & 1u)) continue;
+            const unsigned w = b + 8 * (width == 2 ? 1 - i % 2 : i % 2);
+            const unsigned k = i / 2, q = w % 2, c = w / 2;
+            unsigned* p = par[q];
+            p[0] ^= (c % 2 == 0);
+            p[1] ^= (c % 4 < 2);
+            p[2] ^= (c < 4);
+            p[11] ^= (c % 2 == 1);
+            p[12] ^= (c % 4 >= 2);
+            p[13] ^= (c >= 4);
+            for (unsigned l = 0; l < 8; ++l) {
+                p[3 + l] ^= ((k >> l) & 1u) == 0;
+                p[14 + l] ^= (k >> l) & 1u;
+            }
+        }
+    std::vector<std::uint8_t> ecc(6, 0);
+    for (unsigned n = 0; n < 22; ++n)
+        for (unsigned q = 0; q < 2; ++q)
+            if (par[q][n]) ecc[(2 * n + q) / 8] = static_cast<std::uint8_t>(ecc[(2 * n + q) / 8] | (1u << ((2 * n + q) % 8)));
+    return ecc;
+}
+
+// The CRC-32 of zlib and Ethernet, as a textbook computes it: polynomial
+// 0x04C11DB7 taken most significant bit first over bit-reversed input
+// bytes, register 0xFFFFFFFF, the result reversed and complemented.
+inline std::uint32_t Crc32Ieee(const std::uint8_t* data, std::size_t length)
+{
+    std::uint32_t r = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < length; ++i) {
+        std::uint32_t reflected = 0;
+        for (int k = 0; k < 8; ++k) reflected |= ((data[i] >> k) & 1u) << (7 - k);
+        r ^= reflected << 24;
+        for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+    }
+    std::uint32_t out = 0;
+    for (int i = 0; i < 32; ++i) out |= ((r >> i) & 1u) << (31 - i);
+    return ~out;
 }
 
 // The 32-bit CRC whose register is the message itself, as its definition

@@ -1,7 +1,8 @@
 // The generic BCH encoder: its generators against published ones and against
 // their roots, its parity against long division written here bit by bit,
 // against IT++ where IT++'s field is the code's, and the codeword property
-// (every codeword vanishes at alpha .. alpha^2t) for the later codes' fields.
+// (every codeword vanishes at alpha .. alpha^2t, and at 1 with the factor
+// (x + 1)) for the later codes' fields, in both bit orders.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 namespace {
 
 using reference::BitPoly;
+using Order = codes::BchEncoder::BitOrder;
 
 struct Code {
     const char* name;
@@ -23,6 +25,16 @@ struct Code {
     unsigned t;
     std::uint32_t message_bits;
     unsigned parity_bits;
+    bool times_x_plus_1 = false;
+    Order order = Order::kMsbFirst;
+
+    codes::BchEncoder::Options Options() const
+    {
+        codes::BchEncoder::Options o;
+        o.times_x_plus_1 = times_x_plus_1;
+        o.bit_order = order;
+        return o;
+    }
 };
 
 void PrintTo(const Code& c, std::ostream* os) { *os << c.name; }
@@ -35,6 +47,12 @@ const Code kCodes[] = {
     {"Gf15Poly8003T16", 15, 0x8003, 16, 2080 * 8, 240},
     {"Gf10Poly409T6", 10, 0x409, 6, 600, 60},
     {"Gf4Poly13T2ShortOdd", 4, 0x13, 2, 5, 8},
+    {"Gf13Poly201BT4TimesXPlus1", 13, 0x201B, 4, 4096, 53, true},
+    {"Gf13Poly201BT4TimesXPlus1Short", 13, 0x201B, 4, 512 * 8 - 5, 53, true},
+    {"Gf4Poly13T2TimesXPlus1ShortOdd", 4, 0x13, 2, 5, 9, true},
+    {"Gf13Poly25AFT4LsbFirst", 13, 0x25AF, 4, 528 * 8, 52, false, Order::kLsbFirst},
+    {"Gf13Poly201BT8LsbFirstShortOdd", 13, 0x201B, 8, 4099, 104, false, Order::kLsbFirst},
+    {"Gf10Poly409T6TimesXPlus1LsbFirst", 10, 0x409, 6, 600, 61, true, Order::kLsbFirst},
 };
 
 BitPoly Generator(const codes::BchEncoder& bch)
@@ -44,19 +62,41 @@ BitPoly Generator(const codes::BchEncoder& bch)
     return g;
 }
 
+// The bits of bytes in the code's bit order, written out here bit by bit.
+std::vector<std::uint8_t> BitsInOrder(const codes::BchEncoder& bch, const std::uint8_t* bytes, std::size_t count)
+{
+    if (bch.Order() == Order::kMsbFirst) return reference::BitsMsbFirst(bytes, count);
+    std::vector<std::uint8_t> bits;
+    for (std::size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 8; ++k) bits.push_back((bytes[i] >> k) & 1u);
+    return bits;
+}
+
 // The parity bytes as bits, highest power first, the padding bits left out.
 std::vector<std::uint8_t> ParityBits(const codes::BchEncoder& bch, const std::vector<std::uint8_t>& parity)
 {
-    std::vector<std::uint8_t> bits = reference::BitsMsbFirst(parity.data(), parity.size());
+    std::vector<std::uint8_t> bits = BitsInOrder(bch, parity.data(), parity.size());
     bits.resize(bch.ParityBits());
     return bits;
 }
 
+// The bits past x^0 in the parity's last byte.
+std::uint8_t PaddingBits(const codes::BchEncoder& bch, std::uint8_t last)
+{
+    const unsigned pad = 8 * bch.ParityBytes() - bch.ParityBits();
+    const unsigned low = (1u << pad) - 1;
+    return static_cast<std::uint8_t>(bch.Order() == Order::kMsbFirst ? last & low : last & (low << (8 - pad)));
+}
+
+// A message of MessageBits() bits: the leading bits of byte 0 past them are 0.
 std::vector<std::uint8_t> RandomMessage(std::mt19937& rng, const codes::BchEncoder& bch)
 {
     std::vector<std::uint8_t> message(bch.MessageBytes());
     for (auto& b : message) b = static_cast<std::uint8_t>(rng());
-    if (bch.MessageBits() % 8) message[0] &= static_cast<std::uint8_t>((1u << (bch.MessageBits() % 8)) - 1);
+    if (const unsigned used = bch.MessageBits() % 8) {
+        const unsigned low = (1u << used) - 1;
+        message[0] &= static_cast<std::uint8_t>(bch.Order() == Order::kMsbFirst ? low : low << (8 - used));
+    }
     return message;
 }
 
@@ -66,7 +106,7 @@ TEST_P(BchCodes, GeneratorVanishesAtTheFirst2tPowersOfAlpha)
 {
     const Code& c = GetParam();
     codes::BchEncoder bch;
-    ASSERT_TRUE(bch.Build(c.m, c.poly, c.t, c.message_bits));
+    ASSERT_TRUE(bch.Build(c.m, c.poly, c.t, c.message_bits, c.Options()));
     EXPECT_EQ(bch.ParityBits(), c.parity_bits);
     EXPECT_EQ(bch.ParityBytes(), (c.parity_bits + 7) / 8);
     BitPoly g = Generator(bch);
@@ -74,27 +114,34 @@ TEST_P(BchCodes, GeneratorVanishesAtTheFirst2tPowersOfAlpha)
     std::vector<std::uint8_t> high_first(g.rbegin(), g.rend());
     for (std::uint32_t e = 1; e <= 2 * c.t; ++e)
         EXPECT_EQ(reference::GfEvaluate(high_first, e, c.m, c.poly), 0u) << "alpha^" << e;
+    // g(1) = 0 (an even number of terms) exactly when (x + 1) is a factor.
+    EXPECT_EQ(reference::GfEvaluate(high_first, 0, c.m, c.poly) == 0, c.times_x_plus_1);
 }
 
 TEST_P(BchCodes, ParityIsTheRemainderOfLongDivisionAndMakesACodeword)
 {
     const Code& c = GetParam();
     codes::BchEncoder bch;
-    ASSERT_TRUE(bch.Build(c.m, c.poly, c.t, c.message_bits));
+    ASSERT_TRUE(bch.Build(c.m, c.poly, c.t, c.message_bits, c.Options()));
     const BitPoly g = Generator(bch);
-    std::mt19937 rng(c.m * 100 + c.t);
+    std::mt19937 rng(c.m * 100 + c.t + c.parity_bits);
     for (int round = 0; round < 6; ++round) {
         std::vector<std::uint8_t> message = RandomMessage(rng, bch);
         if (round == 0) std::fill(message.begin(), message.end(), 0);
         std::vector<std::uint8_t> parity(bch.ParityBytes(), 0xA5);
         bch.Encode(message.data(), static_cast<std::uint32_t>(message.size()), parity.data());
-        const std::vector<std::uint8_t> bits = reference::BitsMsbFirst(message.data(), message.size());
+        const std::vector<std::uint8_t> bits = BitsInOrder(bch, message.data(), message.size());
         const std::vector<std::uint8_t> got = ParityBits(bch, parity);
         EXPECT_EQ(got, reference::BchRemainder(bits, g)) << "round " << round;
         EXPECT_TRUE(reference::BchCodewordVanishes(bits, got, c.m, c.poly, c.t)) << "round " << round;
+        if (c.times_x_plus_1) {
+            unsigned weight = 0;
+            for (std::uint8_t b : bits) weight += b;
+            for (std::uint8_t b : got) weight += b;
+            EXPECT_EQ(weight % 2, 0u) << "round " << round;
+        }
         // The bits after x^0 in the last byte stay 0.
-        const unsigned pad = 8 * bch.ParityBytes() - bch.ParityBits();
-        EXPECT_EQ(parity.back() & ((1u << pad) - 1), 0u);
+        EXPECT_EQ(PaddingBits(bch, parity.back()), 0u);
     }
 }
 
@@ -121,6 +168,60 @@ TEST(BchEncoder, GeneratorsAreThePublishedOnes)
     ASSERT_TRUE(b.Build(13, 0x225D, 4, 4096));
     BitPoly ga = Generator(a), gb = Generator(b);
     EXPECT_EQ(ga, BitPoly(gb.rbegin(), gb.rend()));
+}
+
+// The 52-bit code of 528-byte fragments taken least significant bit first
+// over GF(2^13) / 0x25AF: its generator is x^52 plus the shift register's
+// reflected mask 0x000974798D860000 (bit i = coefficient of x^(51 - i)),
+// and "abc" and 525 zero bytes give the published parity bytes.
+TEST(BchEncoder, LeastSignificantBitFirstGivesTheReflectedRegistersVector)
+{
+    codes::BchEncoder::Options lsb;
+    lsb.bit_order = Order::kLsbFirst;
+    codes::BchEncoder bch;
+    ASSERT_TRUE(bch.Build(13, 0x25AF, 4, 528 * 8, lsb));
+    ASSERT_EQ(bch.ParityBits(), 52u);
+    const std::uint64_t mask = 0x000974798D860000ull;
+    for (unsigned i = 0; i < 52; ++i) EXPECT_EQ(bch.GeneratorBit(51 - i), (mask >> i) & 1u) << "x^" << 51 - i;
+    EXPECT_TRUE(bch.GeneratorBit(52));
+    std::vector<std::uint8_t> fragment(528, 0);
+    fragment[0] = 'a';
+    fragment[1] = 'b';
+    fragment[2] = 'c';
+    std::vector<std::uint8_t> parity(bch.ParityBytes());
+    bch.Encode(fragment.data(), 528, parity.data());
+    EXPECT_EQ(parity, (std::vector<std::uint8_t>{0xE0, 0x9F, 0xF4, 0x9D, 0xC8, 0x8F, 0x0D}));
+    // Continue works in the mirrored table as well.
+    std::vector<std::uint8_t> pieces(bch.ParityBytes());
+    bch.Encode(fragment.data(), 2, pieces.data());
+    bch.Continue(fragment.data() + 2, 526, pieces.data());
+    EXPECT_EQ(pieces, parity);
+}
+
+// (x + 1) m1 m3 m5 m7 over GF(2^13) / 0x201B, the minimal polynomials being
+// 0x201B, 0x26B1, 0x2993 and 0x274F: multiplied out here.
+TEST(BchEncoder, TimesXPlus1IsThatFactorTimesTheMinimalPolynomials)
+{
+    auto times = [](const BitPoly& a, std::uint32_t b) {
+        BitPoly r(a.size() + 32, 0);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (unsigned k = 0; k < 32; ++k)
+                if (a[i] && ((b >> k) & 1u)) r[i + k] ^= 1;
+        while (r.size() > 1 && !r.back()) r.pop_back();
+        return r;
+    };
+    BitPoly expected{1, 1};
+    for (std::uint32_t factor : {0x201Bu, 0x26B1u, 0x2993u, 0x274Fu}) expected = times(expected, factor);
+    codes::BchEncoder::Options extended;
+    extended.times_x_plus_1 = true;
+    codes::BchEncoder bch, plain;
+    ASSERT_TRUE(bch.Build(13, 0x201B, 4, 4096, extended));
+    ASSERT_TRUE(plain.Build(13, 0x201B, 4, 4096));
+    EXPECT_EQ(Generator(bch), expected);
+    EXPECT_EQ(Generator(bch), times(Generator(plain), 0x3));
+    // The extra degree leaves room for one message bit less.
+    EXPECT_TRUE(bch.Build(13, 0x201B, 4, 8191 - 53, extended));
+    EXPECT_FALSE(bch.Build(13, 0x201B, 4, 8191 - 52, extended));
 }
 
 TEST(BchEncoder, ShorterMessagesAreLeadingZerosAndContinueAppends)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bbm_fixture.h"
 #include "mtk_fixture.h"
 #include "scheme_on_host.h"
 
@@ -24,16 +25,7 @@ const Entry kEntries[] = {
 TEST(MtkRegistry, ListsEachSchemeInItsPlace)
 {
     scheme_test::SchemeOnHost s;
-    ose::ConsoleClear();
-    BadBlockMgr::GetAllBBSchemes();
-    const std::string listing = ose::ConsoleText();
-    std::size_t previous = 0;
-    for (const Entry& e : kEntries) {
-        const std::size_t at = listing.find(e.line);
-        ASSERT_NE(at, std::string::npos) << e.line << listing;
-        EXPECT_GT(at, previous) << e.line;
-        previous = at;
-    }
+    EXPECT_TRUE(bbmtest::RegistryListsInOrder(kEntries));
 }
 
 TEST(MtkRegistry, EachIdBuildsItsSchemeUnderItsNameAndLeavesNothingBehind)
