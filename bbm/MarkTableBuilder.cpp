@@ -64,7 +64,8 @@ std::uint16_t* MarkTableBuilder::Build(FlashProgAPI* api, std::uint32_t dev_word
 
     if (layout.entries == 0) api->ExceptionThrow(32, __LINE__, file, "assert failed: layout.entries > 0");
     if (dev_word_size != 1 && (dev_word_size != 2 || layout.narrow_bus_only))
-        api->ExceptionThrow(553, __LINE__, file, "device data width specified niether 16 nor 8!?");
+        api->ExceptionThrow(553, __LINE__, file,
+                            layout.width_text ? layout.width_text : "device data width specified niether 16 nor 8!?");
     // The last entry holds the end code: an offset there or past the table
     // would leave its mark unread, so a block marked only there passes as good.
     if (use_offset && offset >= layout.entries - 1) {
@@ -74,7 +75,9 @@ std::uint16_t* MarkTableBuilder::Build(FlashProgAPI* api, std::uint32_t dev_word
     }
 
     auto* table = static_cast<std::uint16_t*>(api->Malloc(layout.entries * 2));
-    if (!table) api->ExceptionThrow(553, __LINE__, file, "Allocation of Special BB Mark table Failed.");
+    if (!table)
+        api->ExceptionThrow(553, __LINE__, file,
+                            layout.no_memory_text ? layout.no_memory_text : "Allocation of Special BB Mark table Failed.");
     for (std::uint32_t i = 0; i < layout.entries; ++i) table[i] = BadBlockMgr::BBMARK_CODE_NONE;
 
     const bool wide = dev_word_size == 2;

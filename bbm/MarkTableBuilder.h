@@ -44,6 +44,10 @@ public:
         // also when the offset names one of them.
         std::uint32_t wide_unmarked_first;
         std::uint32_t wide_unmarked_count;
+        // Text of the refused bus width; null: "device data width specified niether 16 nor 8!?".
+        const char* width_text = nullptr;
+        // Text of a null host-heap answer; null: "Allocation of Special BB Mark table Failed.".
+        const char* no_memory_text = nullptr;
     };
 
     // Reads the settings the layout names, then takes the table from the host
@@ -51,8 +55,8 @@ public:
     // Raises 553, with `file` as the source text, for a missing mandatory
     // offset, an offset at or beyond the table's last entry (the end code:
     // a mark there would never be looked at), a bus the layout does not take
-    // ("device data width specified niether 16 nor 8!?") and a host heap that
-    // answers null.  Nothing is allocated when it raises.
+    // and a host heap that answers null (the layout's texts, or their
+    // defaults).  Nothing is allocated when it raises.
     static std::uint16_t* Build(FlashProgAPI* api, std::uint32_t dev_word_size, const Layout& layout, const char* file);
 
     // The texts of the setting names the builder reads.

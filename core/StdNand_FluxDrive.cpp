@@ -255,7 +255,13 @@ int StdNand::PV_FD(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E op)
                     CreatePseudoImagePageInfo(pseudo, b, p);
                     BadBlockMgr::DATA_MODE_E pseudo_mode = BadBlockMgr::DATA_MODE_PER_SKT;
                     std::uint8_t* pseudo_pages[4] = {nullptr, nullptr, nullptr, nullptr};
-                    m_bb_mgr_p->PageDataGet(b, p, pseudo_mode, pseudo_pages, pseudo);
+                    try {
+                        m_bb_mgr_p->PageDataGet(b, p, pseudo_mode, pseudo_pages, pseudo);
+                    } catch (...) {
+                        // A scheme that refuses the pseudo page leaves it to us.
+                        HostOf()->Free(pseudo.beg_data_p);
+                        throw;
+                    }
                     DestroyPseudoImagePageInfo(pseudo, pseudo_pages);
                     // The scheme may have built the pseudo pages in the buffers of the real ones.
                     m_bb_mgr_p->PageDataGet(b, p, mode, data, window);

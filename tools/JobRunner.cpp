@@ -471,7 +471,9 @@ PageProbe Run::ProbePage(std::uint32_t block, std::uint32_t page, int fill)
 
 // A block whose pages the scheme fills itself: some page comes from a
 // buffer of the scheme's own, and its bytes stay the same when the image
-// differs (so they are not the image's, as a page patched from the image is).
+// differs (so they are not the image's, as a page patched from the image is),
+// and are not all 0xFF (such a page writes nothing: the erased page past the
+// file that a scheme fetches from the host for a neighbouring block).
 bool Run::SchemeFillsBlock(std::uint32_t block)
 {
     BadBlockMgr* scheme = m_nand->m_bb_mgr_p;
@@ -489,7 +491,9 @@ bool Run::SchemeFillsBlock(std::uint32_t block)
         std::vector<std::vector<std::uint8_t>> own(4);
         for (int i = 0; i < 4; ++i) {
             const std::uint8_t* p = first.data[i];
-            if (p && (p < window || p >= window + kBlockBytes)) own[i].assign(p, p + bytes);
+            if (p && (p < window || p >= window + kBlockBytes) &&
+                std::any_of(p, p + bytes, [](std::uint8_t b) { return b != 0xFF; }))
+                own[i].assign(p, p + bytes);
         }
         PageProbe second = ProbePage(block, page, 1);
         if (!second.answered) return false;

@@ -6,17 +6,27 @@
 
 namespace flashbbt {
 
-void PageInit(int which, std::uint8_t* page, std::uint32_t main_bytes, std::uint32_t spare_bytes)
+namespace {
+
+// The signature, version and two 0xFF bytes at the start of the table's
+// spare bytes; false for a page without signature.
+bool HeaderWrite(int which, std::uint8_t* spare)
 {
-    std::memset(page, 0xFF, main_bytes + spare_bytes);
     const char* signature = which == kMainTable ? "Bbt0" : which == kMirror ? "1tbB" : nullptr;
-    if (!signature) return;
-    std::uint8_t* spare = page + main_bytes;
+    if (!signature) return false;
     for (int i = 0; i < 4; ++i) spare[i] = static_cast<std::uint8_t>(signature[i]);
     spare[4] = 0x01;  // table version
     spare[5] = 0xFF;
     spare[6] = 0xFF;
-    spare[7] = 0x00;  // replaced by sector 0's first check byte
+    return true;
+}
+
+}  // namespace
+
+void PageInit(int which, std::uint8_t* page, std::uint32_t main_bytes, std::uint32_t spare_bytes)
+{
+    std::memset(page, 0xFF, main_bytes + spare_bytes);
+    if (HeaderWrite(which, page + main_bytes)) page[main_bytes + 7] = 0x00;  // replaced by sector 0's first check byte
 }
 
 void MarkBad(std::uint8_t* table, std::uint32_t block)
@@ -58,6 +68,28 @@ void InsertChecks(std::uint8_t* page, std::uint32_t main_bytes)
         SectorChecksStore(page, main_bytes, s, checks);
     }
     ToSectorLayout(page);
+}
+
+void SectorPageInit(int which, std::uint8_t* page, std::uint32_t page_bytes)
+{
+    std::memset(page, 0xFF, page_bytes);
+    HeaderWrite(which, page + kSectorDataBytes);
+}
+
+bool SectorMarkBad(std::uint8_t* page, std::uint32_t page_bytes, std::uint32_t block)
+{
+    const std::uint32_t sector = block / kBlocksPerSector;
+    if (sector >= page_bytes / kSectorBytes) return false;
+    MarkBad(page + std::uint64_t(kSectorBytes) * sector, block % kBlocksPerSector);
+    return true;
+}
+
+void SectorChecksInsert(std::uint8_t* page, unsigned sectors)
+{
+    for (unsigned s = 0; s < sectors; ++s) {
+        std::uint8_t* sector = page + kSectorBytes * s;
+        codes::calc_ecc(sector, sector + kSectorDataBytes);
+    }
 }
 
 }  // namespace flashbbt

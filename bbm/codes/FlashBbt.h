@@ -54,4 +54,22 @@ void ToSectorLayout(std::uint8_t* page);
 // into the sector layout (main_bytes must be 2048 and the spare 64 bytes).
 void InsertChecks(std::uint8_t* page, std::uint32_t main_bytes);
 
+// The same table written straight in the sector layout, for a page of any
+// length that holds whole sectors (page_bytes / 528 of them; the rest is
+// filler): block b lives in sector b / 2048, data byte (b mod 2048) / 4.
+constexpr std::uint32_t kBlocksPerSector = kSectorDataBytes * 4;
+
+// Fills page[0 .. page_bytes - 1] with 0xFF and, for kMainTable or kMirror,
+// writes the signature, the version 0x01, 0xFF and 0xFF at sector 0's spare
+// bytes 0..6 (page bytes 512..518); page_bytes at least one sector.
+void SectorPageInit(int which, std::uint8_t* page, std::uint32_t page_bytes);
+
+// Clears the two bits of `block` in a sector-layout page; false (nothing
+// written) when the block's byte lies past the page's whole sectors.
+bool SectorMarkBad(std::uint8_t* page, std::uint32_t page_bytes, std::uint32_t block);
+
+// The check bytes of sectors 0 .. sectors - 1 of a sector-layout page, each
+// computed from its bytes 0..518 and stored at its bytes 519..527.
+void SectorChecksInsert(std::uint8_t* page, unsigned sectors);
+
 }  // namespace flashbbt

@@ -55,3 +55,21 @@ void make_ecc_512(const std::uint8_t* data)
     std::uint8_t b = ecc_gen[0];
     ecc_gen[0] = static_cast<std::uint8_t>((b & 0xF0) | ((b & 0x0A) >> 1) | ((b & 0x05) << 1));
 }
+
+void BitIndexParity256(const std::uint8_t* chunk, std::uint16_t* set, std::uint16_t* clear)
+{
+    const HammingParity p = HammingParities(chunk, 256);
+    // Index bits 0..2 are the bit in the byte (columns), 3..10 the byte index (lines).
+    constexpr std::uint8_t kColumnMasks[3] = {0xAA, 0xCC, 0xF0};
+    unsigned a = 0, b = 0;
+    for (unsigned k = 0; k < 3; ++k) {
+        a |= p.Column(kColumnMasks[k]) << k;
+        b |= p.Column(static_cast<std::uint8_t>(~kColumnMasks[k])) << k;
+    }
+    for (unsigned k = 0; k < 8; ++k) {
+        a |= p.Line(k, 1) << (k + 3);
+        b |= p.Line(k, 0) << (k + 3);
+    }
+    *set = static_cast<std::uint16_t>(a);
+    *clear = static_cast<std::uint16_t>(b);
+}

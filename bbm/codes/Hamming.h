@@ -1,7 +1,7 @@
 // The 3-byte single-error-correcting Hamming code of a 512-byte sector:
 // 18 line-parity and 6 column-parity bits, as the spare areas of several
 // schemes hold it, and the line and column parities under it, which other
-// codes pack their own way.
+// codes pack their own way (the bit-index parities of a 256-byte chunk).
 //
 // Notation: byte index i has bits i0..i8; L(k, v) is the parity of all bits
 // of the bytes whose index bit k equals v; C0..C5 are the column parities
@@ -47,3 +47,10 @@ struct HammingParity {
 
 // One pass over data[0 .. length - 1].
 HammingParity HammingParities(const std::uint8_t* data, std::uint32_t length);
+
+// The parities of a 256-byte chunk by bit index i = 8 x byte + bit (bit 0
+// the least significant of its byte), i = 0..2047: bit k (k = 0..10) of
+// *set is the parity of the chunk's bits whose index has bit k set, bit k of
+// *clear of those whose index has it clear; bits 11..15 are 0.  Never
+// inverted: an all-zero chunk gives 0, 0.
+void BitIndexParity256(const std::uint8_t* chunk, std::uint16_t* set, std::uint16_t* clear);

@@ -2,8 +2,6 @@
 // target's NAND flash controller (spare bytes 0 and 53 on an 8-bit bus,
 // words 0 and 5 on a 16-bit bus); the engine fills bad blocks with zeros on
 // the first program whatever the user's settings.
-#include <new>
-
 #include "BBMgr_GenericMPF.h"
 
 class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {
@@ -19,17 +17,8 @@ public:
         static const char* const kFile = "BBMgr_NFC_ECC_Multiple_Partition";
         if (m_dev_word_size != 1 && m_dev_word_size != 2)
             m_flashapi_p->ExceptionThrow(553, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
-        m_pNFCBBMark = new (std::nothrow) std::uint16_t[kEntries]();
+        m_pNFCBBMark = partition::NewNfcMarkTable(m_dev_word_size, kEntries);
         if (!m_pNFCBBMark) m_flashapi_p->ExceptionThrow(553, __LINE__, kFile, "Not Enough Available memory.");
-        if (m_dev_word_size == 1) {
-            m_pNFCBBMark[0] = BBMARK_CODE_LOW_AND;
-            m_pNFCBBMark[53] = BBMARK_CODE_LOW_AND;
-            m_pNFCBBMark[54] = BBMARK_CODE_END;
-        } else {
-            m_pNFCBBMark[0] = BBMARK_CODE_WORD_AND;
-            m_pNFCBBMark[5] = BBMARK_CODE_WORD_AND;
-            m_pNFCBBMark[6] = BBMARK_CODE_END;
-        }
     }
 
     int FillBadBlocksWithZeros() override { return 1; }

@@ -1,6 +1,7 @@
 #include "PartitionMaps.h"
 
 #include <cstdio>
+#include <new>
 
 #include "LM_Phapi.h"
 #include "MarkTableBuilder.h"
@@ -41,12 +42,12 @@ std::uint8_t FailSocket(BadBlockMgr& mgr, const char* text, unsigned socket)
                                               0, 1);
 }
 
-void ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket)
+std::uint8_t ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket)
 {
     char msg[100];
     std::snprintf(msg, sizeof msg, short_fmt, static_cast<int>(j),
                   static_cast<int>(BadBlockMgr::SocketNumChange(socket + 1)));
-    FailSocket(mgr, msg, socket);
+    return FailSocket(mgr, msg, socket);
 }
 
 const char* PartitionKey(KeyFamily family, KeyKind kind, unsigned number)
@@ -157,14 +158,17 @@ void SelectPartitionDataOnly(BadBlockMgr& mgr, const Partitions& p, const char* 
     }
 }
 
-void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
+bool MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
                const char* file, const PairedRange* pairs, const Renumbering* renumbering)
 {
+    bool none_left = false;
     for (unsigned i = 0; i < 4; ++i) {
         ClearSocket(mgr, p, i, maps[i]);
         for (std::uint32_t j = 0; j < p.count; ++j)
-            if (p.Used(j)) MapPartition(mgr, p, j, i, maps[i], short_fmt, file, pairs, 0, renumbering);
+            if (p.Used(j) && MapPartition(mgr, p, j, i, maps[i], short_fmt, file, pairs, 0, renumbering))
+                none_left = true;
     }
+    return none_left;
 }
 
 void ClearSocket(BadBlockMgr& mgr, const Partitions& p, unsigned socket, std::uint32_t* map)
@@ -173,10 +177,11 @@ void ClearSocket(BadBlockMgr& mgr, const Partitions& p, unsigned socket, std::ui
     for (std::uint32_t j = 0; j < p.count; ++j) p.bad_blocks[socket * p.bad_stride + j] = 0;
 }
 
-void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,
+bool MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,
                   const char* short_fmt, const char* file, const PairedRange* pairs, std::uint32_t image_offset,
                   const Renumbering* renumbering)
 {
+    bool none_left = false;
     const unsigned i = socket;
     const std::uint32_t listed = renumbering ? renumbering->counts[i] : mgr.m_blk_bad_listed[i];
     // The socket's k-th listed bad block (ascending).
@@ -191,7 +196,7 @@ void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsign
     }
     p.bad_blocks[i * p.bad_stride + j] = bad;
     const bool short_of_blocks = bad > p.size[j] - p.length[j];
-    if (short_of_blocks) ReportShortPartition(mgr, short_fmt, j, i);
+    if (short_of_blocks && ReportShortPartition(mgr, short_fmt, j, i) == 0) none_left = true;
     if (end >= mgr.m_dev_blocks) ExcErrorMsg(32, __LINE__, file, "assert failed: endPart<m_dev_blocks");
     if (static_cast<std::int32_t>(start) < 0) ExcErrorMsg(32, __LINE__, file, "assert failed: logBlock>=0");
 
@@ -231,16 +236,18 @@ void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsign
     // Skipped pairs waste good blocks the count above does not see.
     const std::uint32_t length = p.length[j];
     const std::uint64_t last_data = std::uint64_t(start) + image_offset + length - 1;
-    if (paired && !short_of_blocks && length > 0 && last_data < mgr.m_dev_blocks && map[last_data] == kUnmapped)
-        ReportShortPartition(mgr, short_fmt, j, i);
+    if (paired && !short_of_blocks && length > 0 && last_data < mgr.m_dev_blocks && map[last_data] == kUnmapped &&
+        ReportShortPartition(mgr, short_fmt, j, i) == 0)
+        none_left = true;
+    return none_left;
 }
 
-void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file)
+void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file, const char* no_memory)
 {
     for (unsigned i = 0; i < 4; ++i) {
         if (maps[i]) continue;
         maps[i] = static_cast<std::uint32_t*>(mgr.m_flashapi_p->Malloc(mgr.m_dev_blocks * 4));
-        if (!maps[i]) mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Allocation of Block Map Failed.");
+        if (!maps[i]) mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, no_memory);
         for (std::uint32_t b = 0; b < mgr.m_dev_blocks; ++b) maps[i][b] = kUnmapped;
     }
 }
@@ -270,16 +277,36 @@ std::uint16_t* BuildFixedMarkTable(BadBlockMgr& mgr, std::uint32_t entries, cons
     return MarkTableBuilder::Build(mgr.m_flashapi_p, mgr.m_dev_word_size, layout, file);
 }
 
-std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file)
+std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file,
+                              const MarkTableOptions& options)
 {
     MarkTableBuilder::Layout layout{};
     layout.entries = entries;
     layout.positions[0] = 0;
     layout.positions[1] = 5;
     layout.num_positions = mgr.m_mainarea_sz_bytes == 512 ? 2 : 1;
+    if (options.fifth_alone_on_narrow_small_pages && mgr.m_dev_word_size == 1 && mgr.m_mainarea_sz_bytes == 512) {
+        layout.positions[0] = 5;
+        layout.num_positions = 1;
+    }
     layout.offset_rule = MarkTableBuilder::OFFSET_WHEN_VALID;
     layout.masks_rule = MarkTableBuilder::MASKS_WHEN_VALID;
+    layout.width_text = options.width_text;
+    layout.no_memory_text = options.no_memory_text;
     return MarkTableBuilder::Build(mgr.m_flashapi_p, mgr.m_dev_word_size, layout, file);
+}
+
+std::uint16_t* NewNfcMarkTable(std::uint32_t dev_word_size, std::uint32_t entries)
+{
+    const std::uint32_t second = dev_word_size == 1 ? 53 : 5;
+    if (entries < second + 2) return nullptr;
+    auto* table = new (std::nothrow) std::uint16_t[entries]();
+    if (!table) return nullptr;
+    const std::uint16_t code = dev_word_size == 1 ? BadBlockMgr::BBMARK_CODE_LOW_AND : BadBlockMgr::BBMARK_CODE_WORD_AND;
+    table[0] = code;
+    table[second] = code;
+    table[second + 1] = BadBlockMgr::BBMARK_CODE_END;
+    return table;
 }
 
 }  // namespace partition

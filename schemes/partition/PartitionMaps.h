@@ -124,16 +124,18 @@ struct PairedRange {
 // whose place would lie past End stays kUnmapped.  With a paired range held
 // by the partition, a data block pushed past End by skipped pairs fails the
 // socket the same way.  With a renumbering, its lists stand for the
-// sockets' bad-block lists and its `physical` fills the maps.
-void MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
+// sockets' bad-block lists and its `physical` fills the maps.  True when a
+// failure report answered that no active socket is left.
+bool MapBlocks(BadBlockMgr& mgr, const Partitions& p, std::uint32_t* const maps[4], const char* short_fmt,
                const char* file, const PairedRange* pairs = nullptr, const Renumbering* renumbering = nullptr);
 
 // MapBlocks for one used partition j on one socket, onto a map that is not
 // cleared first (a scheme that maps other partitions its own way).  The
 // walk's k-th block is the entry of image block Start + image_offset + k
 // (a header of whole blocks before the data); entries that would lie at or
-// beyond m_dev_blocks are not kept.
-void MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,
+// beyond m_dev_blocks are not kept.  True when a failure report answered
+// that no active socket is left.
+bool MapPartition(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, unsigned socket, std::uint32_t* map,
                   const char* short_fmt, const char* file, const PairedRange* pairs = nullptr,
                   std::uint32_t image_offset = 0, const Renumbering* renumbering = nullptr);
 
@@ -146,12 +148,13 @@ void ClearSocket(BadBlockMgr& mgr, const Partitions& p, unsigned socket, std::ui
 // 0 when no active socket is left.
 std::uint8_t FailSocket(BadBlockMgr& mgr, const char* text, unsigned socket);
 // FailSocket with `short_fmt` filled in with the partition index j (from 0)
-// and the socket number.
-void ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket);
+// and the socket number; the host's answer.
+std::uint8_t ReportShortPartition(BadBlockMgr& mgr, const char* short_fmt, std::uint32_t j, unsigned socket);
 
 // Host-heap maps of m_dev_blocks entries each, filled with kUnmapped; a null
-// answer raises 553.  Existing maps are kept.
-void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file);
+// answer raises 553 with `no_memory`.  Existing maps are kept.
+void AllocateMaps(BadBlockMgr& mgr, std::uint32_t* maps[4], const char* file,
+                  const char* no_memory = "Allocation of Block Map Failed.");
 void FreeMaps(BadBlockMgr& mgr, std::uint32_t* maps[4]);
 
 // phys[i] = maps[i][logical]; 40 (no message) for a block beyond the maps.
@@ -162,7 +165,19 @@ void TranslateByMaps(BadBlockMgr& mgr, std::uint32_t* const maps[4], std::uint32
 // host heap, the mark at spare position 0 (and 5 on 512-byte pages), plus
 // "Bad Block Marker Offset" while "Special BB Mark Valid" is nonzero, its
 // byte lane by "Bad Block Mark Masks" on a 16-bit bus.
-std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file);
+struct MarkTableOptions {
+    bool fifth_alone_on_narrow_small_pages = false;  // 8-bit bus, 512-byte pages: position 5 only
+    const char* width_text = nullptr;                // refused bus width; null: the builder's text
+    const char* no_memory_text = nullptr;            // null host-heap answer; null: the builder's text
+};
+std::uint16_t* BuildMarkTable(BadBlockMgr& mgr, std::uint32_t entries, const char* file,
+                              const MarkTableOptions& options = MarkTableOptions());
+
+// The mark table of the NFC controller's schemes, `entries` codes from the
+// run-time heap: spare bytes 0 and 53 on an 8-bit bus (dev_word_size 1),
+// words 0 and 5 on a 16-bit bus, each followed by the end code; null when
+// the heap has none.  The caller checks the bus width and delete[]s it.
+std::uint16_t* NewNfcMarkTable(std::uint32_t dev_word_size, std::uint32_t entries);
 
 // A special mark table that no setting changes: `entries` codes from the
 // host heap, the mark at each of the `count` spare positions (at most 4).

@@ -52,6 +52,14 @@ struct ReservedAreas {
 std::uint32_t WordsProgPerPage(const BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t block);
 std::uint32_t WordsReadPerPage(const BadBlockMgr& mgr);
 
+// The image blocks that fit before a reserve of m_blk_bad_max blocks at the
+// device's end: min(m_image_blocks, m_dev_blocks - m_blk_bad_max).
+inline std::uint32_t BlocksBesideReserve(const BadBlockMgr& mgr)
+{
+    const std::uint32_t room = mgr.m_dev_blocks - mgr.m_blk_bad_max;
+    return mgr.m_image_blocks < room ? mgr.m_image_blocks : room;
+}
+
 // Reads "Unlocked area: Start block" into m_UnlockedAreaStartBlk and "RBA
 // area: Number of blocks", and sizes the lists for what the special blocks
 // leave of the RBA: m_blk_bad_max = RBA blocks - special_blocks.  Call before

@@ -298,6 +298,8 @@ TEST(SchemePool, EveryRegisteredSchemeFitsThePoolAfterTheEngineAndTheHardwareObj
     EXPECT_GE(built, 4);
     // The relocation schemes need no setting to be built.
     for (std::uint32_t id : {39u, 93u, 127u, 169u, 214u, 218u}) EXPECT_EQ(built_ids.count(id), 1u) << "ID " << id;
+    // Nor do the replacement schemes with tables of their own.
+    for (std::uint32_t id : {11u, 16u, 111u, 148u}) EXPECT_EQ(built_ids.count(id), 1u) << "ID " << id;
 }
 
 }  // namespace

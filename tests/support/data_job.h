@@ -183,6 +183,24 @@ inline std::set<std::uint32_t> ProgrammedPages(SimBench& bench, int dut, std::ui
     return pages;
 }
 
+// Device blocks the engine sent a program command for on DUT `dut`.
+inline std::set<std::uint32_t> ProgrammedBlocks(SimBench& bench, int dut)
+{
+    std::set<std::uint32_t> blocks;
+    for (const sim::NandOperation& op : bench.Part(dut).Operations())
+        if (op.command == 0x80) blocks.insert(op.block);
+    return blocks;
+}
+
+// Device blocks whose page `page` the engine read on DUT `dut` (read command 0x00).
+inline std::set<std::uint32_t> ReadBlocks(SimBench& bench, int dut, std::uint32_t page)
+{
+    std::set<std::uint32_t> blocks;
+    for (const sim::NandOperation& op : bench.Part(dut).Operations())
+        if (op.command == 0x00 && op.page == page) blocks.insert(op.block);
+    return blocks;
+}
+
 // Blocks the engine sent an erase command for on DUT `dut`.
 inline std::set<std::uint32_t> ErasedBlocks(SimBench& bench, int dut)
 {
@@ -197,6 +215,22 @@ inline bool HasLine(const sim::SimHost& host, const std::string& text)
     for (const std::string& line : host.EventLog())
         if (line.find(text) != std::string::npos) return true;
     return false;
+}
+
+// A table scheme's job set up on blank parts with "bad block detection" 1:
+// no table anywhere and no fallback, so the power-up fails every socket
+// (DEV_OP_BBMARK) and ends with 553.
+inline void ExpectTableScanWithoutFallbackFails(SimBench& bench)
+{
+    sim::SimHost& host = bench.Host();
+    host.SetValue("bad block detection", 1);
+    StdNand* nand = bench.Nand();
+    ASSERT_EQ(nand->Initialize(), 0);
+    const sim::HostException e = simtest::Raised([&] { nand->PowerUp(); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.message, "Unknown error calling BadBlockMemUpdate");
+    EXPECT_TRUE(HasLine(host, "BB mark style As error met\n"));
+    EXPECT_EQ(host.FailReports(), (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_BBMARK, 0xF, 0, 0}}));
 }
 
 using simtest::Raised;

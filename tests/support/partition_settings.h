@@ -20,6 +20,14 @@ struct Part {
     std::uint32_t length;
 };
 
+// Blocks first .. last.
+inline std::vector<std::uint32_t> BlockRange(std::uint32_t first, std::uint32_t last)
+{
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t b = first; b <= last; ++b) out.push_back(b);
+    return out;
+}
+
 // "<prefix> Partition N Start/End/Length" in blocks for N = 1..16;
 // partitions past the rows are unused.
 inline void SetBlockPartitions(sim::SimHost& host, const char* prefix, const std::vector<Part>& parts)

@@ -209,6 +209,29 @@ inline std::vector<std::uint8_t> Rs1024SectorParity(const std::uint8_t* data)
     return bytes;
 }
 
+// The bit-index parities of a 256-byte chunk: bit k of `set` (`clear`) is
+// the parity of the chunk's bits whose index 8 x byte + bit has bit k set
+// (clear), k = 0..10.
+struct BitIndexParities {
+    std::uint16_t set = 0, clear = 0;
+    bool operator==(const BitIndexParities& o) const { return set == o.set && clear == o.clear; }
+};
+
+inline BitIndexParities BitIndexParity256(const std::uint8_t* chunk)
+{
+    unsigned set = 0, clear = 0;
+    for (unsigned i = 0; i < 2048; ++i) {
+        const unsigned bit = (chunk[i / 8] >> (i % 8)) & 1u;
+        for (unsigned k = 0; k < 11; ++k) {
+            if ((i >> k) & 1u)
+                set ^= bit << k;
+            else
+                clear ^= bit << k;
+        }
+    }
+    return {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(clear)};
+}
+
 // ---- binary polynomials and GF(2^m), for the BCH codes ----
 
 // A binary polynomial, one coefficient per entry, lowest power first.
@@ -226,6 +249,17 @@ inline BitPoly PolyFromHex(const char* hex)
         for (unsigned b = 0; b < 4; ++b) p[4 * (nibbles.size() - 1 - k) + b] = (nibbles[k] >> b) & 1u;
     while (p.size() > 1 && !p.back()) p.pop_back();
     return p;
+}
+
+// a(x) b(x), b given as a bit mask (bit k = coefficient of x^k).
+inline BitPoly PolyTimes(const BitPoly& a, std::uint32_t b)
+{
+    BitPoly r(a.size() + 32, 0);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (unsigned k = 0; k < 32; ++k)
+            if (a[i] && ((b >> k) & 1u)) r[i + k] ^= 1;
+    while (r.size() > 1 && !r.back()) r.pop_back();
+    return r;
 }
 
 // x^r m(x) mod g(x) by long division, r = deg g; the message's coefficients

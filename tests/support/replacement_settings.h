@@ -20,6 +20,8 @@ constexpr std::uint32_t kGbbm2 = 33;      // "Samsung GBBM2"
 constexpr std::uint32_t kGbbm2Upcb = 28;  // "Samsung GBBM2_UPCB"
 constexpr std::uint32_t kGbbm22Smd = 95;  // "GBBM v2.2 for SMD Image Format"
 constexpr std::uint32_t kGbbm22Amax = 112;  // "AMAX GBBM v2.2"
+constexpr std::uint32_t kPocketMory = 111;  // "Samsung PocketMory Filesystem"
+constexpr std::uint32_t kWsp = 148;         // "WSP NAND Training"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -53,6 +55,38 @@ inline void SetGbbm2(sim::SimHost& host, const Areas& a = Areas(), std::uint32_t
 struct Partition {
     std::uint32_t id, attribute, start, length;
 };
+
+// "Samsung PocketMory Filesystem": Start, End, Length and Option of each of
+// its seven areas ("PocketMory 1 Start" ...).
+struct PocketMoryArea {
+    std::uint32_t start, end, length, option;
+};
+using PocketMoryAreas = std::array<PocketMoryArea, 7>;
+
+// One bank of 1024 blocks: system 0-1, TOC 2-9, area 3 20-29 (pairs up to
+// 39), area 4 40-89, context area 100-107, VFS reserve 108-199, area 7
+// 200-899 (to 1023).
+inline PocketMoryAreas OneBankPocketMory()
+{
+    return {{{0, 1, 2, 0}, {2, 9, 4, 0}, {20, 39, 10, 0}, {40, 99, 50, 0}, {100, 107, 1, 0}, {108, 199, 0, 0},
+             {200, 1023, 700, 0}}};
+}
+
+inline void SetPocketMory(sim::SimHost& host, const PocketMoryAreas& a = OneBankPocketMory())
+{
+    const char* kinds[4] = {"Start", "End", "Length", "Option"};
+    for (int n = 0; n < 7; ++n) {
+        const std::uint32_t values[4] = {a[n].start, a[n].end, a[n].length, a[n].option};
+        for (int k = 0; k < 4; ++k) host.SetValue("PocketMory " + std::to_string(n + 1) + " " + kinds[k], values[k]);
+    }
+}
+
+// "WSP NAND Training": the table's bytes (also the reserve) and the bit mask's.
+inline void SetWsp(sim::SimHost& host, std::uint32_t table_bytes = 20, std::uint32_t mask_bytes = 128)
+{
+    host.SetValue("Bad Block Table Size", table_bytes);
+    host.SetValue("Bit Mask Table Size", mask_bytes);
+}
 
 // "Partition n ID", " Attribute", " Start", " Length" for n = 1 .. parts.
 inline void SetPartitions(sim::SimHost& host, const std::vector<Partition>& parts)

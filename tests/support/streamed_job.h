@@ -84,21 +84,31 @@ private:
     std::vector<std::uint32_t> m_selected;
 };
 
-// The job as the host runs it: Initialize, PowerUp, Program and Verify of
-// each window (each must answer 0), PowerDown.  The debug console then
-// holds what the data operations printed.
-inline void RunJob(SimBench& bench, SchemeJob& job)
+// Initialize and PowerUp, each window of the job programmed and verified,
+// PowerDown: every answer 0.
+inline void ProgramAndVerifyJob(SimBench& bench, SchemeJob& job)
 {
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
     ASSERT_EQ(nand->PowerUp(), 0);
-    ose::ConsoleClear();
     for (std::size_t k = 0; k < job.Windows(); ++k) {
         ImagePageInfo w = job.Window(bench, k);
         EXPECT_EQ(nand->Program(w), 0);
         EXPECT_EQ(nand->Verify(w), 0);
     }
     EXPECT_EQ(nand->PowerDown(), 0);
+}
+
+// Initialize and PowerUp, then the program of window `k`, which must raise:
+// the error raised (the debug console holds what the program printed).
+inline sim::HostException RefusedProgram(SimBench& bench, SchemeJob& job, std::size_t k = 0)
+{
+    StdNand* nand = bench.Nand();
+    EXPECT_EQ(nand->Initialize(), 0);
+    EXPECT_EQ(nand->PowerUp(), 0);
+    ose::ConsoleClear();
+    ImagePageInfo w = job.Window(bench, k);
+    return e2::Raised([&] { nand->Program(w); });
 }
 
 // Every page some device holds (main and spare), by DUT, block and page.

@@ -158,4 +158,38 @@ TEST_F(NandJobDefaultMap, LeavesOutSchemeBlocksThatCarryTheImage)
     EXPECT_EQ(r["pages programmed"], 2 * kPagesPerBlock);
 }
 
+TEST_F(NandJobDefaultMap, TakesInATableBlockButNoBlockWhoseOwnPagesAreErased)
+{
+    // "Samsung Windows CE style" writes its table into logical block 1003 and
+    // each block's last page from page 0 of the next block, which it fetches
+    // from the host past a window: past this file that page is erased, so
+    // the default map takes in the table block alone.
+    Outcome o = RunJob(R"({"settings": {"Bad block handling type": 16}, "image": {"blocks": 2, "seed": 3},
+        "sockets": {"1": {}, "2": {"bad blocks": [7]}}, "operations": ["erase", "program", "verify"]})");
+    ASSERT_EQ(o.code, 0) << o.out << o.err;
+    Json r = ReadJson(Path("out/result.json"));
+    EXPECT_EQ(r["pages programmed"], 3 * kPagesPerBlock);
+    const std::vector<std::uint8_t> image = nandjob::GenerateImage(2, 3);
+    for (int n = 1; n <= 2; ++n) {
+        Device device;
+        if (n == 2) PlaceMarks(device, {7, {{0, 0}, {1, 0}}});
+        // Blocks 0 and 1 one page on; the table block: the image's first
+        // page, then the count and an entry per block (block 7 on 1022).
+        std::vector<std::uint8_t> shifted(image.begin() + kPageBytes, image.end());
+        shifted.resize(image.size(), 0xFF);
+        device[0] = Blocks(shifted, 0, 1);
+        device[1] = Blocks(shifted, 1, 1);
+        std::vector<std::uint8_t> table = ErasedBlock();
+        std::copy(image.begin(), image.begin() + kPageBytes, table.begin());
+        table[At(0, 1)] = n == 2 ? 1 : 0;
+        table[At(0, 1) + 1] = 0;
+        if (n == 2) {
+            table[At(0, 1) + 2 + 2 * 7] = 0xFE;
+            table[At(0, 1) + 3 + 2 * 7] = 0x03;
+        }
+        device[1023] = table;
+        EXPECT_EQ(FirstDifference(Path("out/socket" + std::to_string(n) + ".bin"), device), "") << "socket " << n;
+    }
+}
+
 }  // namespace

@@ -202,23 +202,15 @@ TEST(BchEncoder, LeastSignificantBitFirstGivesTheReflectedRegistersVector)
 // 0x201B, 0x26B1, 0x2993 and 0x274F: multiplied out here.
 TEST(BchEncoder, TimesXPlus1IsThatFactorTimesTheMinimalPolynomials)
 {
-    auto times = [](const BitPoly& a, std::uint32_t b) {
-        BitPoly r(a.size() + 32, 0);
-        for (std::size_t i = 0; i < a.size(); ++i)
-            for (unsigned k = 0; k < 32; ++k)
-                if (a[i] && ((b >> k) & 1u)) r[i + k] ^= 1;
-        while (r.size() > 1 && !r.back()) r.pop_back();
-        return r;
-    };
     BitPoly expected{1, 1};
-    for (std::uint32_t factor : {0x201Bu, 0x26B1u, 0x2993u, 0x274Fu}) expected = times(expected, factor);
+    for (std::uint32_t factor : {0x201Bu, 0x26B1u, 0x2993u, 0x274Fu}) expected = reference::PolyTimes(expected, factor);
     codes::BchEncoder::Options extended;
     extended.times_x_plus_1 = true;
     codes::BchEncoder bch, plain;
     ASSERT_TRUE(bch.Build(13, 0x201B, 4, 4096, extended));
     ASSERT_TRUE(plain.Build(13, 0x201B, 4, 4096));
     EXPECT_EQ(Generator(bch), expected);
-    EXPECT_EQ(Generator(bch), times(Generator(plain), 0x3));
+    EXPECT_EQ(Generator(bch), reference::PolyTimes(Generator(plain), 0x3));
     // The extra degree leaves room for one message bit less.
     EXPECT_TRUE(bch.Build(13, 0x201B, 4, 8191 - 53, extended));
     EXPECT_FALSE(bch.Build(13, 0x201B, 4, 8191 - 52, extended));

@@ -192,4 +192,42 @@ TEST(FlashBbtTable, SectorLayoutInterleavesSpareAndCarriesTheChecks)
     }
 }
 
+TEST(FlashBbtTable, PagesBuiltInTheSectorLayoutEqualTheRearrangedNaturalPage)
+{
+    std::mt19937 rng(11);
+    for (int which : {int(flashbbt::kMainTable), int(flashbbt::kMirror), 0}) {
+        for (int t = 0; t < 5; ++t) {
+            std::vector<std::uint8_t> natural(2112, 0), direct(2112, 0);
+            flashbbt::PageInit(which, natural.data(), 2048, 64);
+            flashbbt::SectorPageInit(which, direct.data(), 2112);
+            for (int k = 0; k < 40; ++k) {
+                const std::uint32_t block = rng() % 8192;  // all four sectors
+                flashbbt::MarkBad(natural.data(), block);
+                EXPECT_TRUE(flashbbt::SectorMarkBad(direct.data(), 2112, block));
+            }
+            flashbbt::InsertChecks(natural.data(), 2048);
+            flashbbt::SectorChecksInsert(direct.data(), 4);
+            ASSERT_EQ(direct, natural) << "signature " << which << ", page " << t;
+        }
+    }
+}
+
+TEST(FlashBbtTable, SectorLayoutPagesOfOtherLengths)
+{
+    // One sector and filler: blocks past its bitmap are not written.
+    std::vector<std::uint8_t> page(600, 0);
+    flashbbt::SectorPageInit(flashbbt::kMirror, page.data(), 600);
+    EXPECT_EQ(std::memcmp(page.data() + 512, "1tbB\x01\xFF\xFF", 7), 0);
+    EXPECT_TRUE(flashbbt::SectorMarkBad(page.data(), 600, 2047));
+    EXPECT_EQ(page[511], 0x3F);
+    EXPECT_FALSE(flashbbt::SectorMarkBad(page.data(), 600, 2048));
+    flashbbt::SectorChecksInsert(page.data(), 1);
+    std::vector<std::uint8_t> expected(600, 0xFF);
+    std::memcpy(expected.data() + 512, "1tbB\x01\xFF\xFF", 7);
+    expected[511] = 0x3F;
+    const auto checks = reference::FlashTableSectorChecks(expected.data());
+    std::memcpy(expected.data() + 519, checks.data(), 9);
+    EXPECT_EQ(page, expected);
+}
+
 }  // namespace

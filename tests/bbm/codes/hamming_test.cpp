@@ -1,5 +1,6 @@
 // The shared 3-byte Hamming code of a 512-byte sector, against the reference
-// of reference_codes.h that walks every data bit through the parity table.
+// of reference_codes.h that walks every data bit through the parity table;
+// and the bit-index parities of a 256-byte chunk against their definition.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -108,6 +109,34 @@ TEST(HammingCode, ASingleFlippedBitIsLocatedByTheCodeDifference)
     }
     EXPECT_EQ(located_index, static_cast<unsigned>(index));
     EXPECT_EQ(located_bit, static_cast<unsigned>(bit));
+}
+
+TEST(BitIndexParity, MatchesItsDefinitionOnSingleBitsAndRandomChunks)
+{
+    std::vector<std::vector<std::uint8_t>> chunks = {std::vector<std::uint8_t>(256, 0x00),
+                                                     std::vector<std::uint8_t>(256, 0xFF)};
+    for (unsigned i : {0u, 1u, 7u, 8u, 1029u, 2047u}) {
+        std::vector<std::uint8_t> one(256, 0);
+        one[i / 8] = static_cast<std::uint8_t>(1u << (i % 8));
+        chunks.push_back(one);
+    }
+    std::srand(148);
+    for (int n = 0; n < 20; ++n) {
+        std::vector<std::uint8_t> random(256);
+        for (auto& b : random) b = static_cast<std::uint8_t>(std::rand());
+        chunks.push_back(random);
+    }
+    for (std::size_t n = 0; n < chunks.size(); ++n) {
+        reference::BitIndexParities got;
+        got.set = got.clear = 0xAAAA;
+        BitIndexParity256(chunks[n].data(), &got.set, &got.clear);
+        EXPECT_TRUE(got == reference::BitIndexParity256(chunks[n].data())) << "chunk " << n;
+        // Zero and all-ones chunks give 0, 0; the single bit 1029 (byte 128,
+        // bit 5) sets its index bits in the first value and the others in the second.
+        const reference::BitIndexParities zero{0, 0}, bit1029{1029, 0x7FF & ~1029u};
+        EXPECT_TRUE(n >= 2 || got == zero) << "chunk " << n;
+        EXPECT_TRUE(n != 6 || got == bit1029);
+    }
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST(GbbmJob, V22WritesSixSpecialBlocksPerSocketOnTheStandardAndTheStreamedPath)
         SimBench bench(streamed ? FluxDriveBench() : SimBenchOptions());
         job.Prepare(bench);
         ConfigureV22(bench);
-        fdjob::RunJob(bench, job);
+        fdjob::ProgramAndVerifyJob(bench, job);
         EXPECT_TRUE(bench.Host().FailReports().empty());
         ExpectV22Devices(bench);
         if (!streamed) {

@@ -178,7 +178,7 @@ TEST_P(StreamedJob, GivesTheDevicesOfTheStandardPath)
         SimBench bench(streamed ? FluxDriveBench() : SimBenchOptions());
         job.Prepare(bench);
         SetScheme(bench.Host(), id, Areas(), kParts);
-        fdjob::RunJob(bench, job);
+        fdjob::ProgramAndVerifyJob(bench, job);
         EXPECT_TRUE(bench.Host().FailReports().empty());
         skip2e2e::ImagePart image(0, 9);
         if (id == kXsr) {

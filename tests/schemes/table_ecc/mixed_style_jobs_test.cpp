@@ -39,24 +39,6 @@ const Bytes kErasedSectorParity = {0x3F, 0x27, 0x56, 0xF5, 0x29, 0xD8, 0x61, 0xD
 
 bool ConsoleHas(const std::string& text) { return ose::ConsoleText().find(text) != std::string::npos; }
 
-// The device blocks a DUT was sent a program command for.
-std::set<std::uint32_t> ProgrammedBlocks(SimBench& bench, int dut)
-{
-    std::set<std::uint32_t> blocks;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x80) blocks.insert(op.block);
-    return blocks;
-}
-
-// The pages of a DUT's device block that the engine read, at power-up.
-std::set<std::uint32_t> ReadBlocks(SimBench& bench, int dut, std::uint32_t page)
-{
-    std::set<std::uint32_t> blocks;
-    for (const sim::NandOperation& op : bench.Part(dut).Operations())
-        if (op.command == 0x00 && op.page == page) blocks.insert(op.block);
-    return blocks;
-}
-
 // P1 = 0..999 (990 data blocks, skip), P2 = 1000..1023 (2 data blocks,
 // bad-block map with reverse skip): image blocks 990..1021 carry no data,
 // 1022 and 1023 are the table copies.  The job programs image blocks 0..7
@@ -211,17 +193,9 @@ INSTANTIATE_TEST_SUITE_P(Builds, MixedStyleJob, ::testing::Values(sim::FpgaBuild
 TEST(MixedStyleJobs, TableDetectionWithoutFallbackFailsEverySocketOfBlankParts)
 {
     SimBench bench;
-    sim::SimHost& host = bench.Host();
     skip2e2e::SelectOnly(bench, kMixedStyleId, {0, 1});
-    host.SetValue("bad block detection", 1);
-    mixedtest::SetPartitions(host, {{0, 999, 990}, {1000, 1023, 2, kAbsent, 2}});
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    const sim::HostException e = Raised([&] { nand->PowerUp(); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "Unknown error calling BadBlockMemUpdate");
-    EXPECT_TRUE(HasLine(host, "BB mark style As error met\n"));
-    EXPECT_EQ(host.FailReports(), (std::vector<sim::FailReport>{{AlgorithmTypes::DEV_OP_BBMARK, 0xF, 0, 0}}));
+    mixedtest::SetPartitions(bench.Host(), {{0, 999, 990}, {1000, 1023, 2, kAbsent, 2}});
+    ExpectTableScanWithoutFallbackFails(bench);
 }
 
 TEST(MixedStyleJobs, InPlaceTableBlockBadOnSomeSocketsIsNeitherBlankCheckedNorWrittenThere)
