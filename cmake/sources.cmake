@@ -12,3 +12,8 @@ list(SORT NAND_BBM_SOURCES)
 # a static library would drop files that nothing refers to.
 file(GLOB NAND_SCHEME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/schemes/*/*.cpp)
 list(SORT NAND_SCHEME_SOURCES)
+
+# The fuzz harnesses' bodies and their support (fuzz/): libFuzzer programs in
+# a build with NAND_FUZZ, and the replay of kept inputs in tests/fuzz.
+file(GLOB NAND_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp ${CMAKE_SOURCE_DIR}/fuzz/support/*.cpp)
+list(SORT NAND_FUZZ_SOURCES)

@@ -28,7 +28,7 @@ SimHost::SimHost(Fpga& fpga) : m_fpga(fpga)
 
 SimHost::~SimHost()
 {
-    for (void* p : m_live) std::free(p);
+    for (const auto& block : m_live) std::free(block.first);
 }
 
 void SimHost::Log(const char* format, ...)
@@ -189,8 +189,11 @@ void* SimHost::Malloc(std::uint32_t size)
 {
     ++m_mallocs;
     if (m_fail_malloc_at && m_mallocs == m_fail_malloc_at) return nullptr;
+    if (m_heap_limit && m_live_bytes + size > m_heap_limit) return nullptr;
     void* p = std::malloc(size ? size : 1);
-    m_live.insert(p);
+    if (!p) return nullptr;
+    m_live[p] = size;
+    m_live_bytes += size;
     return p;
 }
 
@@ -201,13 +204,16 @@ void SimHost::Free(void* p)
         m_errors.push_back(p ? "Free of a pointer the heap never gave out" : "Free(null)");
         return;
     }
+    m_live_bytes -= it->second;
     m_live.erase(it);
     std::free(p);
 }
 
 int SimHost::SFValueGet(const char* name, std::uint32_t* value)
 {
-    if (name) m_values_asked.insert(name);
+    if (!name) return 0;
+    const bool first = m_values_asked.insert(name).second;
+    if (first && m_setting_source && !m_values.count(name)) m_setting_source(*this, name, false);
     auto it = m_values.find(name);
     if (it == m_values.end()) return 0;
     *value = it->second;
@@ -216,7 +222,9 @@ int SimHost::SFValueGet(const char* name, std::uint32_t* value)
 
 int SimHost::SFStringGet(const char* name, char** text)
 {
-    if (name) m_strings_asked.insert(name);
+    if (!name) return 0;
+    const bool first = m_strings_asked.insert(name).second;
+    if (first && m_setting_source && !m_strings.count(name)) m_setting_source(*this, name, true);
     auto it = m_strings.find(name);
     if (it == m_strings.end()) return 0;
     *text = &it->second[0];

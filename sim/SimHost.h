@@ -52,6 +52,11 @@ public:
     void SetValue(const std::string& name, std::uint32_t value) { m_values[name] = value; }
     void SetString(const std::string& name, const std::string& text) { m_strings[name] = text; }
     void RemoveSetting(const std::string& name);
+    // Asked once for each setting name the algorithm reads that the job has
+    // not set, before the answer: it may set the value (text: true for
+    // SFStringGet) with SetValue or SetString, or leave it absent.
+    using SettingSource = std::function<void(SimHost& host, const std::string& name, bool text)>;
+    void SetSettingSource(SettingSource source) { m_setting_source = std::move(source); }
     // The job's image; on an FPGA with a stream it is also the streamed
     // image, positioned at 0.
     void SetImage(std::vector<std::uint8_t> image);
@@ -76,6 +81,9 @@ public:
     void RefuseSeeks(bool on) { m_ms_refuse_seek = on; }
     // Fails the n-th Malloc from now on (1 = the next), 0 = none.
     void FailMallocAt(std::uint32_t n) { m_fail_malloc_at = n ? m_mallocs + n : 0; }
+    // The heap's size: a Malloc that would take the live blocks past it
+    // answers null, as a real host's heap does (0 = no limit).
+    void SetHeapLimit(std::uint64_t bytes) { m_heap_limit = bytes; }
 
     // ---- what the algorithm left behind ----
     const std::vector<std::string>& EventLog() const { return m_event_log; }
@@ -161,10 +169,13 @@ private:
     std::vector<FailReport> m_fail_reports;
     std::vector<std::string> m_hw_log;
     std::vector<std::string> m_errors;
-    std::set<void*> m_live;
+    std::map<void*, std::uint32_t> m_live;  // block -> its size
+    std::uint64_t m_live_bytes = 0;
+    std::uint64_t m_heap_limit = 0;
     std::set<PIN_NAME_E> m_unsupported_pins;
     std::vector<std::uint8_t> m_workspace;
     std::function<int(std::uint32_t)> m_stop;
+    SettingSource m_setting_source;
     std::unique_ptr<HostException> m_last_exception;
     std::uint32_t m_mallocs = 0;
     std::uint32_t m_fail_malloc_at = 0;

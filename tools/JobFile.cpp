@@ -393,11 +393,13 @@ Job ParseJobText(const std::string& text, const std::string& name, const std::st
     };
     try {
         doc = Json::parse(text, note_keys);
-    } catch (const Json::parse_error& e) {
-        // nlohmann's text names the byte position; keep it, drop its prefix.
+    } catch (const Json::exception& e) {
+        // A syntax error, or a number beyond floating point ("1e400"): the
+        // library's text names the place or the number; keep it, drop its
+        // "[json.exception...] " prefix.
         std::string why = e.what();
-        std::size_t at = why.find("parse error");
-        throw JobError(name + ": not valid JSON: " + (at == std::string::npos ? why : why.substr(at)));
+        std::size_t at = why.find("] ");
+        throw JobError(name + ": not valid JSON: " + (at == std::string::npos ? why : why.substr(at + 2)));
     }
     Where top(name);
     if (!twice.empty()) top.Fail("the key " + Quote(twice) + " is given twice in one object");

@@ -17,6 +17,8 @@ void BBMgr_GenericMPF::Initialize()
 {
     BadBlockMgr::Initialize();
     ReadPartitionSettings(kFile);
+    // A used partition needs an End on the device: its map is walked to it.
+    for (std::uint32_t j = 0; j < kPartitions; ++j) CheckPartitionEnd(*this, m_view, j, kFile);
     m_szShortFmt = kShortOnDut;
     SelectPartitionDataOnly(*this, m_view, kFile);
     AllocateMaps(*this, m_dwBlockMap, kFile);

@@ -101,14 +101,19 @@ void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, con
     }
 }
 
+void CheckPartitionEnd(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, const char* file)
+{
+    // QMP passed an End of 0xFFFFFFFF as the mark of an unused partition.
+    if (p.Used(j) && p.end[j] >= mgr.m_dev_blocks)
+        mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Partition End Address exceeds device size.");
+}
+
 void CheckPartitionSizes(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, bool first_length_free,
                          const char* file)
 {
     for (std::uint32_t j = 0; j < p.count; ++j) {
         if (!p.Used(j)) continue;
-        // QMP passed an End of 0xFFFFFFFF as the mark of an unused partition.
-        if (p.end[j] >= mgr.m_dev_blocks)
-            mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Partition End Address exceeds device size.");
+        CheckPartitionEnd(mgr, p, j, file);
         if (p.start[j] > p.end[j]) RaiseInvalidSetting(mgr, PartitionKey(family, kStartKey, j + 1), __LINE__, file);
         if (j == 0 && first_length_free) continue;
         if (p.length[j] > p.size[j])

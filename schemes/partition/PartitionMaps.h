@@ -68,6 +68,11 @@ struct Partitions {
 // let an End of 0xFFFFFFFF through (an unused partition).
 void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, const char* file);
 
+// A used partition j whose End lies at or beyond the device (a used QMP
+// partition with End 0xFFFFFFFF) raises 553 "Partition End Address exceeds
+// device size.".
+void CheckPartitionEnd(BadBlockMgr& mgr, const Partitions& p, std::uint32_t j, const char* file);
+
 // Refuses settings of used partitions that would index outside the device
 // or the arrays: an End beyond the device (a used QMP partition with End
 // 0xFFFFFFFF) with the End text above; with 553 "Invalid setting for

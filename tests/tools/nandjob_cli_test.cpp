@@ -76,12 +76,15 @@ const std::string kFaultColumn =
         "operations": []})";
 const std::string kFaultBusy = R"({"sockets": {"1": {"faults": [{"kind": "stuck busy", "polls": "ever"}]}}, "operations": []})";
 const std::string kNoOperation = R"({"sockets": {"1": {}}, "operations": []})";
+const std::string kBeyondFloatingPoint = R"({"sockets": {"1": {"bad blocks": [21e3090]}}, "operations": ["erase"]})";
 const std::string kFaultOnce = R"({"sockets": {"1": {"faults": [{"kind": "erase fail", "block": 1, "once": 1}]}}, "operations": []})";
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, NandJobBadInput,
     ::testing::Values(
         BadJob{"malformed", kNotJson.c_str(), "not valid JSON"},
+        BadJob{"number_beyond_floating_point", kBeyondFloatingPoint.c_str(),
+               "not valid JSON: number overflow parsing '21e3090'"},
         BadJob{"not_an_object", "[1, 2]", "expected an object, got a list"},
         BadJob{"unknown_key", kUnknownTop.c_str(), "unknown key \"sokets\""},
         BadJob{"unknown_socket_key", kUnknownSocketKey.c_str(), "unknown key \"bad block\""},

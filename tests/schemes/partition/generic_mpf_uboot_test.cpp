@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GenericCase{"start_at_device_blocks", {1024, 1023, 0}, nullptr},
                       GenericCase{"start_past_device", {1025, 1023, 0}, "Partition Start Address is invalid value."},
                       GenericCase{"start_negative", {0x80000000u, 10, 0}, "Partition Start Address is invalid value."},
-                      GenericCase{"end_past_device", {0, 1024, 1}, "Partition End Address exceeds device size."}),
+                      GenericCase{"end_past_device", {0, 1024, 1}, "Partition End Address exceeds device size."},
+                      GenericCase{"used_partition_without_end", {20, 0xFFFFFFFFu, 0},
+                                  "Partition End Address exceeds device size."}),
     [](const ::testing::TestParamInfo<GenericCase>& i) { return std::string(i.param.name); });
 
 TEST_F(PartitionTest, GenericMarkTableOnlyOnSmallPages)

@@ -1,0 +1,337 @@
+// The tables and headers the schemes read from the devices at power-up or
+// from the image: each reader is a row of Readers(), the scheme with the
+// settings of a valid job and the places its bytes lie (device pages of each
+// socket, or pages of the image).  The fuzzer's bytes fill those places,
+// then the module runs Initialize and a power-up on the simulated
+// programmer (and programs the row's blocks where it says so), and every
+// page the scheme hands out for the places' blocks is read through
+// (fuzz_bench.h, CheckPlacesAndPages).
+//
+// Input: the row's key and a newline, then the bytes of the row's places in
+// order (each place takes its count of bytes; places past the input's end
+// keep their erased bytes).  A key no row has is no run.
+//
+// A new reader is one more row: its key, scheme, settings, bad blocks, the
+// places (DevicePages / ImagePages), and the blocks whose pages to ask for.
+// Its seeds come from the scheme itself: a first job programs the blocks in
+// `written`, and the devices' pages at the places are the seed (or, for
+// image headers, `seed` gives them).  Schemes that only write their tables
+// (list pages, "Skip BBT", "Skip HCC EFFS", the GBBM and relocation pages)
+// have no row: the settings harness asks for every page they build.  Page
+// checks (184, 219) are no tables: the engine compares every page of every
+// block at power-up (seconds a run), and the settings harness drives them.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "JobFile.h"
+#include "fuzz_bench.h"
+
+namespace {
+
+constexpr int kImage = -1;
+
+// `bytes` bytes from `column` of page `page` of block `block`: on DUT
+// `dut`'s device (its own block numbers), or of the image (dut kImage).
+struct Place {
+    int dut;
+    std::uint32_t block;
+    std::uint32_t page;
+    std::uint32_t column;
+    std::uint32_t bytes;
+};
+
+using Places = std::vector<Place>;
+using Settings = std::vector<std::pair<std::string, std::uint32_t>>;
+using BadBlocks = std::array<std::vector<std::uint32_t>, 4>;
+
+struct TableReader {
+    const char* key;
+    std::uint32_t scheme;
+    Settings settings;
+    BadBlocks bad;                        // factory bad blocks per DUT
+    std::uint32_t host_image_blocks;      // erased blocks of the host's image (ImageBufGet), which map 1
+                                          // then selects; without one map 1 selects every block
+    Places places;
+    std::vector<std::uint32_t> asked;     // logical blocks whose pages are asked for after the power-up
+    std::vector<std::uint32_t> written;   // seeds: the image blocks a job programs first
+    std::function<std::vector<std::uint8_t>()> seed;  // seeds of image headers
+    std::vector<std::uint32_t> programmed = {};  // image blocks the engine programs after the power-up
+};
+
+// The same place on every DUT, for each of `blocks` (block-major).
+Places DevicePages(const std::vector<std::uint32_t>& blocks, std::uint32_t page, std::uint32_t column = 0,
+                   std::uint32_t bytes = nandjob::kPageBytes)
+{
+    Places places;
+    for (std::uint32_t block : blocks)
+        for (int dut = 0; dut < 4; ++dut) places.push_back({dut, block, page, column, bytes});
+    return places;
+}
+
+Places Join(Places a, const Places& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Places ImagePages(const std::vector<std::uint32_t>& blocks, std::uint32_t page)
+{
+    Places places;
+    for (std::uint32_t block : blocks) places.push_back({kImage, block, page, 0, nandjob::kPageBytes});
+    return places;
+}
+
+// "ALG_MBBS: Partition N Start/Length/Size".
+Settings MbbsPartitions(const std::vector<std::array<std::uint32_t, 3>>& parts)
+{
+    Settings s;
+    for (std::size_t n = 0; n < parts.size(); ++n) {
+        const std::string key = "ALG_MBBS: Partition " + std::to_string(n);
+        s.push_back({key + " Start", parts[n][0]});
+        s.push_back({key + " Length", parts[n][1]});
+        s.push_back({key + " Size", parts[n][2]});
+    }
+    return s;
+}
+
+// "QMP Partition N Start/End/Length" for N = 1..16 (unused past the rows),
+// and each row's "Style" where it gives one (0xFFFFFFFF: none).
+Settings QmpPartitions(const std::vector<std::array<std::uint32_t, 4>>& parts)
+{
+    Settings s;
+    for (unsigned n = 1; n <= 16; ++n) {
+        const std::array<std::uint32_t, 4> p = n <= parts.size() ? parts[n - 1] : std::array<std::uint32_t, 4>{
+                                                                                     0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF};
+        const std::string key = "QMP Partition " + std::to_string(n);
+        s.push_back({key + " Start", p[0]});
+        s.push_back({key + " End", p[1]});
+        s.push_back({key + " Length", p[2]});
+        if (p[3] != 0xFFFFFFFF) s.push_back({key + " Style", p[3]});
+    }
+    return s;
+}
+
+// "MTK Partition N Start/Size/CodeFlag" for N = 1..16 (unused code
+// partitions past the rows), then "MFlag" (99) or "MRFlag" and "Max blocks"
+// (157): start, size, code flag, flag, max blocks.
+Settings MtkPartitions(std::uint32_t id, const std::vector<std::array<std::uint32_t, 5>>& parts)
+{
+    Settings s;
+    for (unsigned n = 1; n <= 16; ++n) {
+        const std::array<std::uint32_t, 5> p =
+            n <= parts.size() ? parts[n - 1] : std::array<std::uint32_t, 5>{0xFFFFFFFF, 0, 1, 0, 0};
+        const std::string key = "MTK Partition " + std::to_string(n);
+        s.push_back({key + " Start", p[0]});
+        s.push_back({key + " Size", p[1]});
+        s.push_back({key + " CodeFlag", p[2]});
+        if (id == 99) {
+            s.push_back({key + " MFlag", p[3]});
+        } else {
+            s.push_back({key + " MRFlag", p[3]});
+            s.push_back({key + " Max blocks", p[4]});
+        }
+    }
+    return s;
+}
+
+Settings With(Settings s, const Settings& more)
+{
+    s.insert(s.end(), more.begin(), more.end());
+    return s;
+}
+
+void Le32(std::vector<std::uint8_t>& page, std::uint32_t at, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k) page[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+// Four DPS records (page 0 of the last four image blocks): a block number,
+// a rising run of entries, a falling one, the top entry.
+std::vector<std::uint8_t> DpsRecords()
+{
+    std::vector<std::uint8_t> seed;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        std::vector<std::uint8_t> page(nandjob::kPageBytes, 0xFF);
+        Le32(page, 52, 900 + k);
+        Le32(page, 68, 0);
+        const std::uint32_t entries[16] = {100, 200, 300, 400, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 1023};
+        for (std::uint32_t j = 0; j < 16; ++j) Le32(page, j < 9 ? 104 + 48 * j : 120 + 48 * j, entries[j]);
+        seed.insert(seed.end(), page.begin(), page.end());
+    }
+    return seed;
+}
+
+// The spare areas of two pages as an image without marks holds them.
+std::vector<std::uint8_t> ErasedSpares() { return std::vector<std::uint8_t>(2 * nandjob::kSpareBytes, 0xFF); }
+
+// A placement table of eight file-system blocks over two regions (244
+// usable blocks each): 32-bit little-endian values.
+std::vector<std::uint8_t> MtkPlacement()
+{
+    std::vector<std::uint8_t> table(32);
+    const std::uint32_t values[8] = {0, 1, 2, 3, 100, 244, 245, 300};
+    for (std::uint32_t j = 0; j < 8; ++j) Le32(table, 4 * j, values[j]);
+    return table;
+}
+
+const BadBlocks kSomeBad = {{{5, 700}, {1023}, {3, 500, 1021}, {}}};
+// Bad blocks in an MTK file system's regions (from block 12) and past them.
+const BadBlocks kFileSystemBad = {{{14, 700}, {1023}, {268, 300, 500}, {}}};
+
+const std::vector<TableReader>& Readers()
+{
+    static const std::vector<TableReader> readers = {
+        // MBBS with the BCH4 flash table (249): page 0 of the candidates from
+        // "BB-Table location" (1023) down, on every socket.
+        {"mbbs249-table-detect2", 249,
+         With(MbbsPartitions({{0, 6, 9}, {9, 12, 20}}), {{"bad block detection", 2}}), kSomeBad, 0,
+         DevicePages({1023, 1022, 1021, 1020}, 0), {1022, 1023}, {1022, 1023}, nullptr},
+        {"mbbs249-table-detect1", 249,
+         With(MbbsPartitions({{0, 6, 9}, {9, 12, 20}}), {{"bad block detection", 1}}), kSomeBad, 0,
+         DevicePages({1023, 1022, 1021, 1020}, 0), {1022, 1023}, {1022, 1023}, nullptr},
+        // Mixed style (156): the table copies of the first bad-block-map
+        // partition, read back from their nominal blocks.  In place (style 3)
+        // at the device's start; reverse skip (style 2) at its end (no data
+        // window holds image block 0, so no block changes places with it).
+        {"mixed156-in-place", 156,
+         With(QmpPartitions({{0, 15, 4, 3}, {16, 1023, 900, 1}}), {{"bad block detection", 2}}), kSomeBad, 8,
+         DevicePages({0, 1, 2, 3}, 0), {0, 1, 2, 3}, {0, 1, 2, 3}, nullptr},
+        {"mixed156-reverse", 156,
+         With(QmpPartitions({{10, 999, 980, 1}, {1000, 1023, 2, 2}}), {{"bad block detection", 2}}), kSomeBad, 0,
+         DevicePages({1022, 1023}, 0), {1022, 1023}, {1022, 1023}, nullptr},
+        // Skip with DPS (84): the records on page 0 of the last four image
+        // blocks (1000 .. 1003 of the 1004 the scheme programs), patched per socket.
+        {"dps84-records", 84, {}, kSomeBad, 0, ImagePages({1000, 1001, 1002, 1003}, 0), {1000, 1001, 1002, 1003},
+         {}, DpsRecords},
+        // MTK File Trans (99) and FDM 4.5 (157): the placement table of the
+        // file system (partition 3: blocks 12 .., two regions, eight logical
+        // blocks) behind its pattern blocks, image block 12 + 8 + 2, read at
+        // Initialize; then the code pages, file-system and pattern pages.
+        {"mtk99-placement", 99, MtkPartitions(99, {{0, 4, 1, 0, 0}, {4, 4, 1, 1, 0}, {12, 512, 0, 8, 8}}), kFileSystemBad,
+         23, {{kImage, 22, 0, 0, 32}}, {0, 4, 12, 13, 19, 20, 21}, {}, MtkPlacement},
+        {"mtk157-placement", 157,
+         With(MtkPartitions(157, {{0, 4, 1, 0, 0}, {4, 4, 1, 1, 0}, {12, 512, 0, 0, 8}}), {{"Version", 2}, {"Feature set", 0}}),
+         kFileSystemBad, 23, {{kImage, 22, 0, 0, 32}}, {0, 4, 12, 13, 19, 20, 21}, {}, MtkPlacement},
+        // The engine's check of the marks in the image's pages as it programs
+        // them, through a scheme's special mark table: DPS (spare bytes 0 and
+        // 53 both marked), "Skip with Specail Bad Block Mark" (0, 5 and 9).
+        {"dps84-image-marks", 84, {}, kSomeBad, 1,
+         {{kImage, 0, 0, nandjob::kMainBytes, nandjob::kSpareBytes}, {kImage, 0, 1, nandjob::kMainBytes, nandjob::kSpareBytes}},
+         {}, {}, ErasedSpares, {0}},
+        {"skip60-image-marks", 60, {{"Bad Block Marker Offset", 9}}, kSomeBad, 1,
+         {{kImage, 0, 0, nandjob::kMainBytes, nandjob::kSpareBytes}, {kImage, 0, 1, nandjob::kMainBytes, nandjob::kSpareBytes}},
+         {}, {}, ErasedSpares, {0}},
+        // The engine's factory scan through the special mark table of DPS
+        // (spare bytes 0 and 53 both marked): spare areas of pages 0 and 1.
+        {"dps84-marks", 84, {}, kSomeBad, 0,
+         Join(DevicePages({0, 3, 5, 1021, 1023}, 0, nandjob::kMainBytes, nandjob::kSpareBytes),
+              DevicePages({0, 3, 5, 1021, 1023}, 1, nandjob::kMainBytes, nandjob::kSpareBytes)),
+         {}, {}, nullptr},
+    };
+    return readers;
+}
+
+const TableReader* FindReader(const std::string& key)
+{
+    for (const TableReader& r : Readers())
+        if (key == r.key) return &r;
+    return nullptr;
+}
+
+// The bench of a row: its settings, bad blocks and host image.
+void SetUp(fuzz::Bench& bench, const TableReader& r)
+{
+    sim::SimHost& host = bench.Host();
+    host.SetValue("Bad block handling type", r.scheme);
+    for (const auto& s : r.settings) host.SetValue(s.first, s.second);
+    for (int dut = 0; dut < 4; ++dut)
+        for (std::uint32_t block : r.bad[dut]) bench.PlantBadBlock(dut, block);
+    if (!r.host_image_blocks) return;
+    // As nandjob selects by default: the image's blocks.
+    bench.SetImage(std::vector<std::uint8_t>(std::size_t(r.host_image_blocks) * nandjob::kBlockBytes, 0xFF));
+    for (std::uint32_t b = 0; b < nandjob::kDeviceBlocks; ++b) host.SetMap(1, b, b < r.host_image_blocks);
+}
+
+void RunReader(const TableReader& r, const std::vector<std::uint8_t>& payload)
+{
+    fuzz::Bench bench(sim::FpgaBuild::Standard);
+    SetUp(bench, r);
+    std::size_t at = 0;
+    for (const Place& place : r.places) {
+        if (at >= payload.size()) break;
+        const std::size_t n = std::min<std::size_t>(place.bytes, payload.size() - at);
+        if (place.dut == kImage)
+            bench.PlantImage(place.block, place.page, place.column, payload.data() + at, n);
+        else
+            bench.Part(place.dut).Poke(place.block, place.page, place.column,
+                                       std::vector<std::uint8_t>(payload.begin() + static_cast<std::ptrdiff_t>(at),
+                                                                 payload.begin() + static_cast<std::ptrdiff_t>(at + n)));
+        at += n;
+    }
+    if (bench.InitializeAndPowerUp()) {
+        for (std::uint32_t b : r.programmed) bench.Program(b, 1);
+        bench.CheckPlacesAndPages(2 * nandjob::kDeviceBlocks, r.asked);
+    }
+    bench.Finish();
+}
+
+// A row's seed: its places as a first job of the scheme leaves them (the
+// blocks of `written` programmed, one window each, map 1 selecting only
+// them), or the row's own header bytes.
+std::vector<std::uint8_t> SeedOf(const TableReader& r)
+{
+    const std::string key = r.key;
+    std::vector<std::uint8_t> seed(key.begin(), key.end());
+    seed.push_back('\n');
+    if (r.seed) {
+        const std::vector<std::uint8_t> bytes = r.seed();
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        return seed;
+    }
+    fuzz::Bench bench(sim::FpgaBuild::Standard);
+    SetUp(bench, r);
+    sim::SimHost& host = bench.Host();
+    // The first job on blank parts: the factory marks, whatever the row reads.
+    host.SetValue("bad block detection", 0);
+    for (std::uint32_t b = 0; b < nandjob::kDeviceBlocks; ++b)
+        host.SetMap(1, b, std::find(r.written.begin(), r.written.end(), b) != r.written.end());
+    if (bench.InitializeAndPowerUp())
+        for (std::uint32_t b : r.written) bench.Program(b, 1);
+    for (const Place& place : r.places) {
+        const std::vector<std::uint8_t> page = bench.Part(place.dut).ReadPage(place.block, place.page);
+        seed.insert(seed.end(), page.begin() + place.column, page.begin() + place.column + place.bytes);
+    }
+    bench.Finish();
+    return seed;
+}
+
+// The seeds of every row, and each row with its places erased (devices
+// without tables).
+void WriteSeeds(const std::string& folder)
+{
+    for (const TableReader& r : Readers()) {
+        fuzz::WriteSeed(folder, r.key, SeedOf(r));
+        const std::string key = r.key;
+        std::vector<std::uint8_t> blank(key.begin(), key.end());
+        blank.push_back('\n');
+        fuzz::WriteSeed(folder, key + "-erased", blank);
+    }
+}
+
+}  // namespace
+
+void fuzz::RunSchemeTablesInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzz::InputReader input(data, size);
+    const TableReader* reader = FindReader(input.Line());
+    if (reader) RunReader(*reader, input.Rest());
+}
+
+NAND_FUZZ_ENTRY_POINTS(fuzz::RunSchemeTablesInput, WriteSeeds);
+
