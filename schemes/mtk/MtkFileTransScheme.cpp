@@ -7,17 +7,6 @@
 #include "../partition/PartitionMaps.h"
 #include "ose.h"
 
-namespace {
-
-// Bytes a page of this geometry must have for the tables and spares written into it.
-bool PageFitsTheTables(const BadBlockMgr& s)
-{
-    const std::uint32_t spare_needed = s.m_page_size == 2048 ? 64 : 16;
-    return s.m_mainarea_sz_bytes >= 512 && s.m_spare_sz_bytes >= spare_needed;
-}
-
-}  // namespace
-
 MtkFileTransScheme::MtkFileTransScheme(BB_SCHEME_CTOR_PARAMS)
     : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_FS_Start(m_dev_blocks)
 {
@@ -32,7 +21,7 @@ void MtkFileTransScheme::Initialize()
 {
     BadBlockMgr::Initialize();
     const char* file = m_szFile;
-    if (!PageFitsTheTables(*this))
+    if (!mtk::PageFitsTheLayouts(mtk::SpareGeometry::Of(*this, mtk::SpareForm::kFileTrans)))
         m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Page size not supported by this BBM.");
     for (unsigned n = 0; n < kPartitions; ++n) {
         m_szPartitionStartKey[n] = mtk::PartitionKey(mtk::kStartKey, n + 1);

@@ -7,6 +7,7 @@
 
 #include "LM_Phapi.h"
 #include "LittleEndian.h"
+#include "codes/SwapBuff.h"
 #include "ose.h"
 
 namespace mtk {
@@ -19,7 +20,8 @@ struct KeyTexts {
     char text[kKeyKinds][kKeyNumbers][40];
     KeyTexts()
     {
-        const char* kind[kKeyKinds] = {"Start", "Size", "CodeFlag", "MFlag", "MRFlag", "Max blocks"};
+        const char* kind[kKeyKinds] = {"Start",      "Size",      "CodeFlag", "MFlag",
+                                       "MRFlag",     "Max blocks", "Attribute", "Max Blks"};
         for (unsigned k = 0; k < kKeyKinds; ++k)
             for (unsigned n = 0; n < kKeyNumbers; ++n)
                 std::snprintf(text[k][n], sizeof text[k][n], "MTK Partition %u %s", n, kind[k]);
@@ -166,25 +168,35 @@ bool PlaceFileSystem(const BadList& bad, std::uint32_t dev_blocks, const FileSys
     return true;
 }
 
+bool ReadImage(BadBlockMgr& mgr, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t bytes)
+{
+    if (bytes == 0) return true;
+    ImagePageInfo destination{};
+    destination.beg_data_p = buffer;
+    return mgr.m_flashapi_p->ImageBufGet(offset, &destination, bytes) >= bytes;
+}
+
 std::uint32_t* ReadPlacementTable(BadBlockMgr& mgr, std::uint64_t offset, std::uint32_t count, std::uint32_t limit,
-                                  const char* file)
+                                  const char* file, const char* table, bool swap_pairs)
 {
     if (count == 0) return nullptr;
     FlashProgAPI* api = mgr.m_flashapi_p;
-    const char* const kShort = "Image Error: Placement table exceeds image size.";
-    if (count > 0x3FFFFFFFu) api->ExceptionThrow(553, __LINE__, file, kShort);
+    char msg[80];
+    std::snprintf(msg, sizeof msg, "Image Error: %s table exceeds image size.", table);
+    if (count > 0x3FFFFFFFu) api->ExceptionThrow(553, __LINE__, file, msg);
     const std::uint32_t bytes = 4 * count;
     std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[bytes]);
     std::unique_ptr<std::uint32_t[]> values(new (std::nothrow) std::uint32_t[count]);
-    if (!raw || !values) api->ExceptionThrow(553, __LINE__, file, "Allocation of Placement Table Failed.");
-    ImagePageInfo destination{};
-    destination.beg_data_p = raw.get();
-    if (api->ImageBufGet(offset, &destination, bytes) < bytes) api->ExceptionThrow(553, __LINE__, file, kShort);
+    if (!raw || !values) {
+        std::snprintf(msg, sizeof msg, "Allocation of %s Table Failed.", table);
+        api->ExceptionThrow(553, __LINE__, file, msg);
+    }
+    if (!ReadImage(mgr, offset, raw.get(), bytes)) api->ExceptionThrow(553, __LINE__, file, msg);
+    if (swap_pairs) SwapBuff(raw.get(), bytes);
     for (std::uint32_t j = 0; j < count; ++j) {
         values[j] = Load32LE(raw.get() + 4 * j);
         if (values[j] >= limit) {
-            char msg[80];
-            std::snprintf(msg, sizeof msg, "Image Error: Placement table entry %d exceeds FS size.",
+            std::snprintf(msg, sizeof msg, "Image Error: %s table entry %d exceeds FS size.", table,
                           static_cast<int>(j));
             api->ExceptionThrow(553, __LINE__, file, msg);
         }

@@ -23,7 +23,17 @@ constexpr std::uint32_t kRegionUsable = 244;     // blocks of a region the targe
 constexpr std::uint32_t kPatternBias = 12;       // a pattern page holds the region's bad blocks plus this
 
 // "MTK Partition N <kind>", N = 0..16; static storage.
-enum KeyKind { kStartKey, kSizeKey, kCodeFlagKey, kMFlagKey, kMRFlagKey, kMaxBlocksKey, kKeyKinds };
+enum KeyKind {
+    kStartKey,
+    kSizeKey,
+    kCodeFlagKey,
+    kMFlagKey,
+    kMRFlagKey,
+    kMaxBlocksKey,   // "Max blocks"
+    kAttributeKey,
+    kMaxBlksKey,     // "Max Blks"
+    kKeyKinds
+};
 const char* PartitionKey(KeyKind kind, unsigned number);
 
 // A socket's listed bad blocks.
@@ -107,14 +117,20 @@ inline std::uint32_t PlacedScratchBytes(std::uint32_t regions) { return (regions
 bool PlaceFileSystem(const BadList& bad, std::uint32_t dev_blocks, const FileSystemPlan& fs, unsigned socket,
                      std::uint32_t* map, std::uint32_t* bad_in_region, std::uint8_t* placed);
 
+// `bytes` image bytes from image byte `offset` into `buffer`; false when
+// the image ends first.
+bool ReadImage(BadBlockMgr& mgr, std::uint64_t offset, std::uint8_t* buffer, std::uint32_t bytes);
+
 // The image's placement table: `count` 32-bit little-endian values from
-// image byte `offset`, into a run-time heap array (delete[]; null for count
-// 0).  553 "Image Error: Placement table exceeds image size." when the image
-// ends first, "Image Error: Placement table entry %d exceeds FS size." for a
-// value at or beyond `limit`, "Allocation of Placement Table Failed." when
-// the heap has none.
+// image byte `offset` (with `swap_pairs`, the image's 16-bit words are
+// byte-swapped first: a 16-bit device's image), into a run-time heap array
+// (delete[]; null for count 0).  553 "Image Error: <table> table exceeds
+// image size." when the image ends first, "Image Error: <table> table entry
+// %d exceeds FS size." for a value at or beyond `limit`, "Allocation of
+// <table> Table Failed." when the heap has none; <table> is "Placement" (or
+// the scheme's name of it).
 std::uint32_t* ReadPlacementTable(BadBlockMgr& mgr, std::uint64_t offset, std::uint32_t count, std::uint32_t limit,
-                                  const char* file);
+                                  const char* file, const char* table = "Placement", bool swap_pairs = false);
 
 // The power-up limits on every socket: more listed bad blocks than
 // m_blk_bad_max; with a file system, more listed in [fs_first, fs_last]

@@ -28,6 +28,7 @@ void WritePartitionList(std::uint8_t* page, const ListEntry (&entries)[kListEntr
                         unsigned count_bytes)
 {
     for (unsigned k = 0; k < kListEntries; ++k) {
+        if (entries[k].keep_image) continue;
         Store32LE(page + 8 + 16 * k, entries[k].block);
         if (entries[k].marker) std::memcpy(page + 12 + 16 * k, entries[k].marker, 4);
     }

@@ -24,10 +24,12 @@ void BeginSocketPage(std::uint8_t* buffer, const std::uint8_t* image_page, std::
 void WriteBootBlockTable(std::uint8_t* page, const MapView& map, std::uint32_t base, std::uint32_t limit);
 
 // One entry of a partition list: the partition's first physical block (0
-// for none) and its marker (null: the image's four bytes stay).
+// for none) and its marker (null: the image's four bytes stay); with
+// `keep_image`, the whole slot stays as the image has it.
 struct ListEntry {
     std::uint32_t block;
     const char* marker;
+    bool keep_image = false;
 };
 constexpr unsigned kListEntries = 10;
 

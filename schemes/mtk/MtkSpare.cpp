@@ -27,6 +27,11 @@ void StoreSpareSum(const SpareGeometry& g, std::uint8_t* spare)
 
 }  // namespace
 
+bool PageFitsTheLayouts(const SpareGeometry& g)
+{
+    return g.MainBytes() >= kSector && g.SpareBytes() >= (LargePage(g) ? 64u : 16u);
+}
+
 SpareGeometry SpareGeometry::Of(const BadBlockMgr& mgr, SpareForm form, std::uint32_t fmd_version)
 {
     return {mgr.m_page_size, mgr.m_spare_size, mgr.m_dev_word_size, form, fmd_version};

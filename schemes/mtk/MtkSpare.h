@@ -52,6 +52,11 @@ struct SpareGeometry {
     static SpareGeometry Of(const BadBlockMgr& mgr, SpareForm form, std::uint32_t fmd_version = 0);
 };
 
+// Whether pages of this geometry hold what the layouts and the MTK pages
+// write: a 512-byte sector and the spare bytes the layouts name (64 on a
+// 2048-byte page, else 16).
+bool PageFitsTheLayouts(const SpareGeometry& g);
+
 // Layout 1 (see above); `value` with `with_value`, else the sum.
 void SetSpareAreaValues(const SpareGeometry& g, const std::uint8_t* main, std::uint8_t* spare, bool with_value,
                         int value);

@@ -79,7 +79,15 @@ void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, con
             if (pages) ExcErrorMsg(32, __LINE__, file, "assert failed: family==kQmpKeys");
             mgr.SFValueGetPrivate(PartitionKey(family, kAttributeKey, j + 1), &p.attribute[j], __LINE__, file);
         }
-        if (pages) {
+        if (pages && p.smp_bytes_per_block) {
+            const std::uint32_t k = p.smp_bytes_per_block;
+            // The end block would wrap below block 0.
+            if (end == 0xFFFFFFFF || end + 1 < k)
+                mgr.m_flashapi_p->ExceptionThrow(553, __LINE__, file, "Partition End Address exceeds device size.");
+            start /= k;
+            end = (end + 1) / k - 1;
+            length = length / k + (length % k ? 1 : 0);
+        } else if (pages) {
             start /= ppb;
             end /= ppb;
             length = length / ppb + (length % ppb ? 1 : 0);

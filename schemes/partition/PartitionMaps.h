@@ -50,6 +50,9 @@ struct Partitions {
     std::uint32_t* bad_blocks;     // [socket * bad_stride + j]: listed bad blocks in [Start, End]
     std::uint32_t bad_stride;
     std::uint32_t* attribute = nullptr;  // "... Attribute" per partition; null: the scheme reads none
+    // SMP keys only: nonzero when their values are main-area bytes, this many
+    // a block (End the partition's last byte); 0: page numbers.
+    std::uint32_t smp_bytes_per_block = 0;
     bool Used(std::uint32_t j) const { return start[j] != kUnused; }
 };
 
@@ -58,7 +61,9 @@ struct Partitions {
 // partition's Attribute (QMP only, mandatory too), the four keys of one
 // partition in the order Start, End, Length, Attribute.  SMP values are page numbers:
 // Start and End become blocks (quotients), Length the blocks that hold its
-// pages (rounded up).  An End at or beyond the device raises 553 "Partition
+// pages (rounded up); in bytes (p.smp_bytes_per_block) the end block is
+// (End + 1) / K - 1, and an End that gives none (below K - 1, or
+// 0xFFFFFFFF) raises as one beyond the device.  An End at or beyond the device raises 553 "Partition
 // End Address exceeds device size." at once; the block families (QMP, IMP)
 // let an End of 0xFFFFFFFF through (an unused partition).
 void ReadPartitions(BadBlockMgr& mgr, KeyFamily family, const Partitions& p, const char* file);

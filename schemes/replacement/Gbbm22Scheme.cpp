@@ -34,23 +34,6 @@ constexpr SectorRef kWordPages[2][2][4] = {
     {{{2, 0}, {2, 0}, {1, 0}, {1, 0}}, {{4, 0}, {4, 0}, {4, 1}, {4, 1}}},
 };
 
-// The page kind of special block k, page `page` on 512-byte pages (8-bit
-// bus) or 512-word pages (16-bit bus); -1 for the blank page.
-int SmallPageKind(std::uint32_t k, std::uint32_t page, bool wide)
-{
-    if (k != 2 && k != 4) return -1;
-    const bool unlocked = k == 2;
-    if (!wide) {
-        if (page < 2) return unlocked ? kUnlockedPcb : kLockedPcb;
-        if (page < 4) return unlocked ? -1 : kPartitionInfo;
-        return unlocked ? kUnlockedMap : kLockedMap;
-    }
-    if (page == 0) return unlocked ? kUnlockedPcb : kLockedPcb;
-    if (page == 1) return unlocked ? -1 : kPartitionInfo;
-    if (page < 4) return unlocked ? kUnlockedMap : kLockedMap;
-    return -1;
-}
-
 std::uint8_t* TakeHeap(std::uint32_t bytes, bool& complete)
 {
     auto* buffer = new (std::nothrow) std::uint8_t[bytes];
@@ -151,9 +134,7 @@ void Gbbm22Scheme::Initialize()
 
 void Gbbm22Scheme::BlockNumTranslate(std::uint32_t logical, std::uint32_t phys[4])
 {
-    std::uint32_t* const special[kSpecialBlocks] = {m_RBA_first_blk,   m_RBA_second_blk, m_first_UPCB_blk,
-                                                    m_second_UPCB_blk, m_first_LPCB_blk, m_second_LPCB_blk};
-    replacement::TranslateBlock(*this, *this, special, kSpecialBlocks, logical, phys, m_variant.file);
+    TranslateSixBlocks(*this, *this, logical, phys, m_variant.file);
 }
 
 std::uint32_t Gbbm22Scheme::NumWordsProgPerPageGet(std::uint32_t block, std::uint32_t)
@@ -172,13 +153,7 @@ int Gbbm22Scheme::BadBlocksReadNotify()
     return base ? base : PCBBufferGenerate();
 }
 
-int Gbbm22Scheme::CalculateReplacementBlks()
-{
-    const replacement::ReplacementRule rule = {m_usRBAStartNo, m_UnlockedAreaStartBlk, 0, 2, 4, true};
-    std::uint32_t* const from_end[] = {m_first_LPCB_blk, m_second_LPCB_blk};
-    std::uint32_t* const from_rba[] = {m_RBA_first_blk, m_RBA_second_blk, m_first_UPCB_blk, m_second_UPCB_blk};
-    return replacement::CalculateReplacements(*this, rule, from_end, from_rba, m_variant.file);
-}
+int Gbbm22Scheme::CalculateReplacementBlks() { return CalculateSixBlockReplacements(*this, *this, 0, m_variant.file); }
 
 int Gbbm22Scheme::PCBBufferGenerate()
 {
@@ -251,14 +226,8 @@ void Gbbm22Scheme::PageDataGet(std::uint32_t block, std::uint32_t page, DATA_MOD
             if (std::uint8_t* composed = ComposedPage(k, page, i)) data[i] = composed;
             continue;
         }
-        const int kind = SmallPageKind(k, page, m_bus_width == 16);
-        if (kind < 0) continue;
-        if (m_bus_width == 8) {
-            data[i] = m_kind[kind][i];
-        } else {
-            DoubleFirstSector(m_pPageBuf[i], m_kind[kind][i], m_dwPageBytes);
-            data[i] = m_pPageBuf[i];
-        }
+        std::uint8_t* const kinds[5] = {m_kind[0][i], m_kind[1][i], m_kind[2][i], m_kind[3][i], m_kind[4][i]};
+        data[i] = SmallSpecialPage(k, page, m_bus_width == 16, kinds, m_pBlankBuf, m_pPageBuf[i], m_dwPageBytes);
     }
 }
 

@@ -57,9 +57,10 @@ struct Gbbm22Variant {
     bool rebuild_at_start;  // logical block 0, page 0 rebuilds every special page first
 };
 
-class Gbbm22Scheme : public BadBlockMgr, protected replacement::ReservedAreas {
+class Gbbm22Scheme : public BadBlockMgr,
+                     protected replacement::ReservedAreas,
+                     protected replacement::SixSpecialBlocks {
 public:
-    static constexpr std::uint32_t kSpecialBlocks = 6;
     static constexpr std::uint32_t kPageKinds = 7;
 
     Gbbm22Scheme(const Gbbm22Variant& variant, BB_SCHEME_CTOR_PARAMS);
@@ -94,12 +95,6 @@ private:
 
     const Gbbm22Variant& m_variant;
     std::uint8_t m_bus_width;  // 8 or 16
-    std::uint32_t m_RBA_first_blk[4] = {};
-    std::uint32_t m_RBA_second_blk[4] = {};
-    std::uint32_t m_first_LPCB_blk[4] = {};
-    std::uint32_t m_second_LPCB_blk[4] = {};
-    std::uint32_t m_first_UPCB_blk[4] = {};
-    std::uint32_t m_second_UPCB_blk[4] = {};
     std::uint32_t m_dwEPIAID = 0;
     std::uint32_t m_dwEPIASize = 0;
     std::uint8_t m_EPIAInfo[kSectorBytes] = {};  // 0..251 "EPIAInf1", 252..503 "EPIAInf2", the rest 0xFF

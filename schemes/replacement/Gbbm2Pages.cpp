@@ -2,27 +2,8 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <new>
-
 
 namespace gbbm {
-
-namespace {
-
-std::uint8_t* TakePage(std::uint8_t*& buffer, std::uint32_t bytes)
-{
-    if (!buffer) buffer = new (std::nothrow) std::uint8_t[bytes];
-    if (buffer) std::memset(buffer, 0xFF, bytes);
-    return buffer;
-}
-
-void GiveBack(std::uint8_t*& buffer)
-{
-    delete[] buffer;
-    buffer = nullptr;
-}
-
-}  // namespace
 
 Gbbm2Pages::~Gbbm2Pages()
 {
@@ -110,12 +91,7 @@ void Gbbm2Pages::ComposePcbPage(std::uint32_t i, std::uint8_t* const pcb[4], con
 
 void Gbbm2Pages::ComposeMapPage(std::uint32_t i, std::uint8_t* const map[4])
 {
-    const PageForm& form = m_form;
-    const std::uint8_t* chunk = ChunkOf(form, map[i]);
-    const Piece sector = {SectorOf(map[i], 0), chunk};
-    const Piece empty = {nullptr, chunk, map[i]};
-    const Piece pieces[4] = {sector, sector, empty, empty};
-    Compose(m_pPageBuf[i], pieces);
+    gbbm::ComposeMapPage(m_pPageBuf[i], m_form, map[i]);
 }
 
 void Gbbm2Pages::HandOut(std::uint8_t* page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4])

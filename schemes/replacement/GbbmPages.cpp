@@ -1,6 +1,7 @@
 #include "GbbmPages.h"
 
 #include <cstring>
+#include <new>
 
 #include "LM_Phapi.h"
 #include "LittleEndian.h"
@@ -108,6 +109,19 @@ void CheckPageForm(BadBlockMgr& mgr, const PageForm& form, bool composes_2048, c
         spare_needed = kChunkBytes;
     }
     if (form.spare_bytes < spare_needed) RefuseForm(mgr, form.page_size, file);
+}
+
+std::uint8_t* TakePage(std::uint8_t*& buffer, std::uint32_t bytes)
+{
+    if (!buffer) buffer = new (std::nothrow) std::uint8_t[bytes];
+    if (buffer) std::memset(buffer, 0xFF, bytes);
+    return buffer;
+}
+
+void GiveBack(std::uint8_t*& buffer)
+{
+    delete[] buffer;
+    buffer = nullptr;
 }
 
 void WritePcb(std::uint8_t* page, const char* signature, std::uint32_t block)
@@ -225,6 +239,40 @@ void Compose(std::uint8_t* page, const Piece (&pieces)[4], unsigned keep)
             std::memcpy(chunk + 8, ecc_gen, 3);
         }
     }
+}
+
+void ComposeMapPage(std::uint8_t* page, const PageForm& form, const std::uint8_t* map)
+{
+    const std::uint8_t* chunk = ChunkOf(form, map);
+    const Piece sector = {SectorOf(map, 0), chunk};
+    const Piece empty = {nullptr, chunk, map};
+    const Piece pieces[4] = {sector, sector, empty, empty};
+    Compose(page, pieces);
+}
+
+int SmallPageKind(std::uint32_t k, std::uint32_t page, bool wide)
+{
+    if (k != 2 && k != 4) return -1;
+    const bool unlocked = k == 2;
+    if (!wide) {
+        if (page < 2) return unlocked ? kUnlockedPcb : kLockedPcb;
+        if (page < 4) return unlocked ? -1 : kPartitionInfo;
+        return unlocked ? kUnlockedMap : kLockedMap;
+    }
+    if (page == 0) return unlocked ? kUnlockedPcb : kLockedPcb;
+    if (page == 1) return unlocked ? -1 : kPartitionInfo;
+    if (page < 4) return unlocked ? kUnlockedMap : kLockedMap;
+    return -1;
+}
+
+std::uint8_t* SmallSpecialPage(std::uint32_t k, std::uint32_t page, bool wide, std::uint8_t* const (&kinds)[5],
+                               std::uint8_t* blank, std::uint8_t* compose, std::uint32_t page_bytes)
+{
+    const int kind = SmallPageKind(k, page, wide);
+    if (kind < 0) return blank;
+    if (!wide) return kinds[kind];
+    DoubleFirstSector(compose, kinds[kind], page_bytes);
+    return compose;
 }
 
 void DoubleFirstSector(std::uint8_t* page, const std::uint8_t* source, std::uint32_t page_bytes)

@@ -49,7 +49,8 @@ enum PageKind : std::uint8_t {
     kLockedPcb = 2,
     kUnlockedMap = 3,
     kLockedMap = 4,
-    kSecondUnlockedPcb = 5,  // GBBM v2.2 (the XSR scheme's empty map page has this number)
+    kSecondUnlockedPcb = 5,  // GBBM v2.2
+    kEmptyMap = 5,           // XSR: a map sector of the header alone, shared by the sockets
     kEpiaInfo = 6,
 };
 
@@ -98,6 +99,13 @@ PageForm FormOf(const BadBlockMgr& mgr, std::uint32_t bus_width, WideSmallSpare 
 // spare routine.
 void CheckPageForm(BadBlockMgr& mgr, const PageForm& form, bool composes_2048, const char* file);
 
+// A page buffer of `bytes` from the run-time heap, filled with 0xFF; one
+// taken before (a second Initialize) is kept and refilled.  Null when the
+// heap has none.
+std::uint8_t* TakePage(std::uint8_t*& buffer, std::uint32_t bytes);
+// Gives a TakePage buffer back (null is ignored) and clears the pointer.
+void GiveBack(std::uint8_t*& buffer);
+
 // Main-area writers; the buffer is 0xFF before.
 void WritePcb(std::uint8_t* page, const char* signature, std::uint32_t block);
 // The map of socket `dut`'s listed bad blocks b with low <= b < high, in
@@ -142,6 +150,25 @@ inline const std::uint8_t* ChunkOf(const PageForm& form, const std::uint8_t* pag
 // codes; with bit k of `keep` set, sector and chunk k stay as the page holds
 // them (an image page copied in before).
 void Compose(std::uint8_t* page, const Piece (&pieces)[4], unsigned keep = 0);
+
+// Page 1 of a PCB block on a 2 KiB page: the map sector twice, then two
+// empty maps (0xFF behind the map's header), the map's chunk four times.
+void ComposeMapPage(std::uint8_t* page, const PageForm& form, const std::uint8_t* map);
+
+// Schemes with six special blocks (GBBM v2.2, XSR: k = 2 the first unlocked
+// PCB block, 4 the first locked PCB block, the others erased) on 512-byte
+// pages of an 8-bit bus or 512-word pages of a 16-bit bus (`wide`): the page
+// kind that page `page` of special block k shows, -1 for the blank page.
+//   8-bit    k = 2  pages 0-1 kind 0, 4 on kind 3
+//            k = 4  pages 0-1 kind 2, 2-3 kind 1, 4 on kind 4
+//   16-bit   k = 2  page 0 kind 0, 2-3 kind 3
+//            k = 4  page 0 kind 2, 1 kind 1, 2-3 kind 4
+int SmallPageKind(std::uint32_t k, std::uint32_t page, bool wide);
+// The page one socket gets there: its buffer of that kind (kinds[kind],
+// kinds 0 .. 4) as built; on a 16-bit bus that buffer with its first sector
+// twice, composed in `compose`; `blank` where SmallPageKind names none.
+std::uint8_t* SmallSpecialPage(std::uint32_t k, std::uint32_t page, bool wide, std::uint8_t* const (&kinds)[5],
+                               std::uint8_t* blank, std::uint8_t* compose, std::uint32_t page_bytes);
 
 // The page of a 512-word page on a 16-bit bus: `source` with main bytes
 // 512..1023 replaced by its bytes 0..511 (the first sector twice).

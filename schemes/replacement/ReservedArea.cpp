@@ -194,6 +194,23 @@ void TranslateBlock(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t*
     for (std::uint32_t i = 0; i < 4; ++i) phys[i] = special[k][i];
 }
 
+int SixSpecialBlocks::CalculateSixBlockReplacements(BadBlockMgr& mgr, const ReservedAreas& areas,
+                                                    std::uint32_t replaced_from, const char* file)
+{
+    const ReplacementRule rule = {areas.m_usRBAStartNo, areas.m_UnlockedAreaStartBlk, replaced_from, 2, 4, true};
+    std::uint32_t* const from_end[] = {m_first_LPCB_blk, m_second_LPCB_blk};
+    std::uint32_t* const from_rba[] = {m_RBA_first_blk, m_RBA_second_blk, m_first_UPCB_blk, m_second_UPCB_blk};
+    return CalculateReplacements(mgr, rule, from_end, from_rba, file);
+}
+
+void SixSpecialBlocks::TranslateSixBlocks(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t logical,
+                                          std::uint32_t phys[4], const char* file)
+{
+    std::uint32_t* const special[kSpecialBlocks] = {m_RBA_first_blk,   m_RBA_second_blk, m_first_UPCB_blk,
+                                                    m_second_UPCB_blk, m_first_LPCB_blk, m_second_LPCB_blk};
+    TranslateBlock(mgr, areas, special, kSpecialBlocks, logical, phys, file);
+}
+
 int SpecialBlockOfPage(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t count, std::uint32_t block,
                        std::uint32_t page, BadBlockMgr::DATA_MODE_E& mode, std::uint8_t* data[4],
                        ImagePageInfo& window, const char* file)

@@ -117,6 +117,30 @@ struct ReplacementRule {
 int CalculateReplacements(BadBlockMgr& mgr, const ReplacementRule& rule, std::uint32_t* const from_end[],
                           std::uint32_t* const from_rba[], const char* file);
 
+// The six special blocks of GBBM v2.2 and the XSR format, per socket, in
+// logical order k = 0 .. 5 (logical block m_dwUserBlkAmount + k): two erased
+// blocks and the two unlocked-PCB blocks, the first good blocks from the RBA
+// start up; the two locked-PCB blocks, the first good blocks from the device
+// end down.  A data-only second base of those schemes.
+struct SixSpecialBlocks {
+    static constexpr std::uint32_t kSpecialBlocks = 6;
+
+    std::uint32_t m_RBA_first_blk[4] = {};
+    std::uint32_t m_RBA_second_blk[4] = {};
+    std::uint32_t m_first_LPCB_blk[4] = {};
+    std::uint32_t m_second_LPCB_blk[4] = {};
+    std::uint32_t m_first_UPCB_blk[4] = {};
+    std::uint32_t m_second_UPCB_blk[4] = {};
+
+    // CalculateReplacements for these blocks (with its debug line), no block
+    // below replaced_from replaced.
+    int CalculateSixBlockReplacements(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t replaced_from,
+                                      const char* file);
+    // TranslateBlock with these blocks behind the ordinary ones.
+    void TranslateSixBlocks(BadBlockMgr& mgr, const ReservedAreas& areas, std::uint32_t logical, std::uint32_t phys[4],
+                            const char* file);
+};
+
 // phys[i] for ordinary logical block `logical`: p = logical + UBA start,
 // moved past the RBA when UBA start <= RBA start <= p; the replacement of the
 // first list entry of p where p is listed.  A p at or beyond the device raises

@@ -44,6 +44,9 @@ public:
         return std::vector<std::uint8_t>(PageAt(block, page), PageAt(block, page) + e2::kPageBytes);
     }
 
+    std::uint32_t First() const { return m_first; }
+    std::uint32_t Count() const { return m_count; }
+
 private:
     std::uint32_t m_first, m_count;
     std::vector<std::uint8_t> m_bytes;
@@ -56,6 +59,33 @@ inline void SelectOnly(SimBench& bench, std::uint32_t id, const std::vector<std:
     for (std::uint32_t b : blocks) {
         bench.Host().SetMap(1, b, true);
         bench.Host().SetMap(0, b, true);
+    }
+}
+
+// The host's image for the streamed path: a device-sized image holding the
+// pieces in place, erased bytes elsewhere.
+inline void UsePiecesAsHostImage(SimBench& bench, const std::vector<ImagePart*>& parts)
+{
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(e2::kDevBlocks) * e2::kBlockBytes, 0xFF);
+    for (ImagePart* part : parts)
+        for (std::uint32_t b = part->First(); b < part->First() + part->Count(); ++b)
+            std::copy(part->PageAt(b, 0), part->PageAt(b, 0) + e2::kBlockBytes,
+                      image.begin() + static_cast<std::ptrdiff_t>(b) * e2::kBlockBytes);
+    bench.Host().SetImage(std::move(image));
+}
+
+// Programs and verifies each part's window in turn, from the image stream
+// when `streamed`; both must answer 0.
+inline void ProgramAndVerifyPieces(StdNand* nand, const std::vector<ImagePart*>& parts, bool streamed)
+{
+    for (ImagePart* part : parts) {
+        ImagePageInfo w = part->Window();
+        if (streamed) {
+            w.src_kind = 4;
+            w.stream_offset = w.data_offset;
+        }
+        EXPECT_EQ(nand->Program(w), 0);
+        EXPECT_EQ(nand->Verify(w), 0);
     }
 }
 
@@ -72,14 +102,15 @@ inline void ProgramAndVerify(StdNand* nand, const std::vector<ImagePart*>& parts
 // The host's job on the pieces: Initialize and PowerUp, then Erase, each
 // piece programmed and verified, PowerDown; every step must answer 0 and
 // the power-up's failure reports stay the only ones.  Answers those reports.
-inline std::vector<sim::FailReport> EraseProgramVerify(SimBench& bench, const std::vector<ImagePart*>& parts)
+inline std::vector<sim::FailReport> EraseProgramVerify(SimBench& bench, const std::vector<ImagePart*>& parts,
+                                                       bool streamed = false)
 {
     StdNand* nand = bench.Nand();
     EXPECT_EQ(nand->Initialize(), 0);
     EXPECT_EQ(nand->PowerUp(), 0);
     const std::vector<sim::FailReport> failed = bench.Host().FailReports();
     EXPECT_EQ(nand->Erase(), 0);
-    ProgramAndVerify(nand, parts);
+    ProgramAndVerifyPieces(nand, parts, streamed);
     EXPECT_EQ(nand->PowerDown(), 0);
     EXPECT_EQ(bench.Host().FailReports(), failed) << "the other sockets went on";
     return failed;

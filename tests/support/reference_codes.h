@@ -507,4 +507,58 @@ inline std::uint32_t Crc32ShiftedInByTable(const std::uint8_t* data, std::size_t
     return ~r;
 }
 
+// The SG table pages' 16-bit code of a 256-byte unit, bit by bit from its
+// table of parities: bit 0 bits 1 3 5 7, bit 1 bits 2 3 6 7, bit 2 bits
+// 4..7 of every byte; bit 3 + m every bit of the bytes whose address has bit
+// m set; bit 12 bits 0 2 4 6, bit 13 bits 0 1 4 5; bits 11, 14 zero; bit 15
+// the XOR of bits 1..10 and 13.
+inline std::uint16_t SgUnitCodeBitByBit(const std::uint8_t* d)
+{
+    static const int kColumns[5][4] = {{1, 3, 5, 7}, {2, 3, 6, 7}, {4, 5, 6, 7}, {0, 2, 4, 6}, {0, 1, 4, 5}};
+    static const int kCodeBit[5] = {0, 1, 2, 12, 13};
+    int bit[16] = {};
+    for (int a = 0; a < 256; ++a)
+        for (int k = 0; k < 8; ++k) {
+            const int v = (d[a] >> k) & 1;
+            for (int c = 0; c < 5; ++c)
+                for (int col : kColumns[c])
+                    if (col == k) bit[kCodeBit[c]] ^= v;
+            for (int m = 0; m < 8; ++m)
+                if ((a >> m) & 1) bit[3 + m] ^= v;
+        }
+    for (int b = 1; b <= 10; ++b) bit[15] ^= bit[b];
+    bit[15] ^= bit[13];
+    std::uint16_t code = 0;
+    for (int b = 0; b < 16; ++b) code = static_cast<std::uint16_t>(code | bit[b] << b);
+    return code;
+}
+
+// The iMX51 boot ROM's BCH code of data[0 .. bytes) by long division: the
+// bytes as 16-bit little-endian words, each from bit 15 down, inverted; the
+// remainder by the generator (one '0' / '1' a coefficient, lowest degree
+// first) inverted, then `fill_ones` 1 bits, 0 bits to the end; packed as
+// `words` little-endian words whose bit 15 is the first code bit.
+inline std::vector<std::uint8_t> ImxBchByDivision(const std::uint8_t* data, unsigned bytes, const char* generator,
+                                                  unsigned fill_ones, unsigned words)
+{
+    BitPoly g;
+    for (const char* c = generator; *c; ++c) g.push_back(*c == '1');
+    std::vector<std::uint8_t> stream;
+    for (unsigned w = 0; w < bytes; w += 2)
+        for (unsigned byte : {w + 1, w})
+            for (int bit = 7; bit >= 0; --bit) stream.push_back(((data[byte] >> bit) & 1) ^ 1);
+    std::vector<std::uint8_t> code;
+    for (std::uint8_t r : BchRemainder(stream, g)) code.push_back(r ^ 1);
+    for (unsigned k = 0; k < fill_ones; ++k) code.push_back(1);
+    code.resize(16 * words, 0);
+    std::vector<std::uint8_t> out;
+    for (unsigned w = 0; w < words; ++w) {
+        unsigned word = 0;
+        for (unsigned j = 0; j < 16; ++j) word |= unsigned(code[16 * w + j]) << (15 - j);
+        out.push_back(static_cast<std::uint8_t>(word));
+        out.push_back(static_cast<std::uint8_t>(word >> 8));
+    }
+    return out;
+}
+
 }  // namespace reference

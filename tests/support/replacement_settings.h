@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,13 +88,9 @@ inline void SetWsp(sim::SimHost& host, std::uint32_t table_bytes = 20, std::uint
     host.SetValue("Bit Mask Table Size", mask_bytes);
 }
 
-// GBBM v2.2: the areas, the partitions, "EPIAID" and "EPIASize"; the EPIA
-// texts only where given.
-inline void SetGbbm22(sim::SimHost& host, const Areas& a = Areas(), const std::vector<Partition>& parts = {},
-                      std::uint32_t epia_id = 0x12345678, std::uint32_t epia_size = 0x9ABC)
+// "Partition n ID", " Attribute", " Start", " Length" for n = 1 .. parts.
+inline void SetPartitions(sim::SimHost& host, const std::vector<Partition>& parts)
 {
-    SetAreas(host, a);
-    host.SetValue("NumOfPartEntry", static_cast<std::uint32_t>(parts.size()));
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const std::string n = "Partition " + std::to_string(k + 1) + " ";
         host.SetValue(n + "ID", parts[k].id);
@@ -100,6 +98,16 @@ inline void SetGbbm22(sim::SimHost& host, const Areas& a = Areas(), const std::v
         host.SetValue(n + "Start", parts[k].start);
         host.SetValue(n + "Length", parts[k].length);
     }
+}
+
+// GBBM v2.2: the areas, the partitions, "EPIAID" and "EPIASize"; the EPIA
+// texts only where given.
+inline void SetGbbm22(sim::SimHost& host, const Areas& a = Areas(), const std::vector<Partition>& parts = {},
+                      std::uint32_t epia_id = 0x12345678, std::uint32_t epia_size = 0x9ABC)
+{
+    SetAreas(host, a);
+    host.SetValue("NumOfPartEntry", static_cast<std::uint32_t>(parts.size()));
+    SetPartitions(host, parts);
     host.SetValue("EPIAID", epia_id);
     host.SetValue("EPIASize", epia_size);
 }
@@ -174,6 +182,22 @@ inline Bytes EpiaSector(std::uint32_t id, std::uint32_t size, const Bytes& field
     return s;
 }
 
+// The small spare layout of a 512-byte page: the page address when given
+// (3 bytes), FE FF FF, the uninverted Hamming code of the main bytes, 00 00,
+// 0xFF to 16 bytes.
+inline Bytes SmallSpare(const Bytes& main, int address = -1)
+{
+    Bytes spare;
+    if (address >= 0)
+        for (int k = 0; k < 3; ++k) spare.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
+    const auto code = reference::SectorHamming(main.data(), false);
+    for (std::uint8_t b : {std::uint8_t(0xFE), std::uint8_t(0xFF), std::uint8_t(0xFF), code[0], code[1], code[2],
+                           std::uint8_t(0), std::uint8_t(0)})
+        spare.push_back(b);
+    spare.resize(16, 0xFF);
+    return spare;
+}
+
 // The spare chunk of a special sector on 2 KiB pages: FF FF FF FF FF FE FF FF,
 // with `coded` the sector's inverted 3-byte Hamming code at bytes 8..10.
 inline Bytes LargeChunk(const Bytes* coded = nullptr)
@@ -196,6 +220,21 @@ inline Bytes ComposedPage(const std::array<Bytes, 4>& sectors, const std::array<
 }
 
 inline Bytes Blank(std::size_t n) { return Bytes(n, 0xFF); }
+
+inline Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& b : parts) out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+// A sector of 0xFF behind a map sector's 4-byte header.
+inline Bytes HeaderOnly(const Bytes& map)
+{
+    Bytes s = Blank(512);
+    std::copy(map.begin(), map.begin() + 4, s.begin());
+    return s;
+}
 
 // Sector k and chunk k of a 2112-byte image page.
 inline Bytes SectorOfPage(const Bytes& page, int k) { return Bytes(page.begin() + 512 * k, page.begin() + 512 * (k + 1)); }

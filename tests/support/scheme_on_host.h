@@ -29,6 +29,17 @@ inline sim::FailReport RejectedForBadBlocks(int dut)
     return {AlgorithmTypes::DEV_OP_READ, static_cast<std::uint8_t>(1u << dut), 0, 1};
 }
 
+// A geometry of a scheme's pages: main and spare words, bus width, pages a
+// block (this device by default).
+struct PageForm {
+    std::uint32_t page_size = 2048, spare_size = 64, width = 8, pages = 64;
+};
+
+// 512 + 16 bytes, 32 pages a block (on 16 bits: 512 + 16 words).
+inline PageForm SmallForm(std::uint32_t width = 8) { return {512, 16, width, 32}; }
+// 1024 + 32 words on a 16-bit bus: 2 KiB pages.
+inline PageForm WordForm() { return {1024, 32, 16, 64}; }
+
 // One at a time: the simulated programmer is the module's whole world.
 class SchemeOnHost {
 public:
@@ -46,6 +57,18 @@ public:
     }
 
     sim::SimHost& Host() { return programmer.Host(); }
+
+    // Pages of another geometry, every socket in the job, the image's 16-bit
+    // words low byte first or not (host option 8).
+    void SetPageForm(const PageForm& f, bool image_words_low_first)
+    {
+        params.page_size = f.page_size;
+        params.spare_size = f.spare_size;
+        params.dev_width = static_cast<std::uint8_t>(f.width);
+        params.pages_per_blk = f.pages;
+        Host().SetSocketsInJob(0xF);
+        Host().SetByteSwapped(image_words_low_first);
+    }
 
     // Construct by unique ID, then Initialize.
     BadBlockMgr& Build(std::uint32_t id)
@@ -157,6 +180,35 @@ public:
     bool host_errors_allowed = false;  // for a test that provokes a refused host call
 };
 
+// The device blocks whose map-1 selection is no longer `before` (every
+// block's selection before the scheme's Initialize).
+inline std::vector<std::uint32_t> ChangedSelection(const sim::SimHost& host, bool before, std::uint32_t blocks = 1024)
+{
+    std::vector<std::uint32_t> changed;
+    for (std::uint32_t b = 0; b < blocks; ++b)
+        if (host.MapSelected(1, b) != before) changed.push_back(b);
+    return changed;
+}
+
+// Each row's scheme (`r.job`, its `id`), set up by `prepare`, built from
+// map 1 all out and from all in: the blocks it selects, those it leaves
+// out, and its commits.
+template <class Row, std::size_t N, class Prepare>
+void ExpectSelections(const Row (&rows)[N], Prepare prepare)
+{
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (bool from_all : {false, true}) {
+            SchemeOnHost t;
+            prepare(t, r.job);
+            t.Host().SetMapRange(1, 0, 1024, from_all);
+            t.Build(r.job.id);
+            EXPECT_EQ(ChangedSelection(t.Host(), from_all), from_all ? r.deselected_from_all : r.selected_from_none);
+            EXPECT_EQ(t.Host().MapCommits(), r.commits);
+        }
+    }
+}
+
 // Runs `call`, which must raise `code` with `message` (null: no message).
 template <class Call>
 void ExpectRaise(Call call, std::uint32_t code, const char* message)
@@ -172,6 +224,20 @@ void ExpectRaise(Call call, std::uint32_t code, const char* message)
         } else {
             EXPECT_FALSE(e.has_message) << e.message;
         }
+    }
+}
+
+// Build(id) must raise `code` with `message` from the scheme's `file`.
+inline void ExpectBuildRefused(SchemeOnHost& s, std::uint32_t id, std::uint32_t code, const std::string& message,
+                               const std::string& file)
+{
+    try {
+        s.Build(id);
+        ADD_FAILURE() << "Initialize accepted the settings";
+    } catch (const sim::HostException& e) {
+        EXPECT_EQ(e.code, code);
+        EXPECT_EQ(e.message, message);
+        EXPECT_EQ(e.file, file);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "data_job.h"
 #include "mtk_fixture.h"
+#include "mtk_job.h"
 
 namespace {
 
@@ -23,9 +24,10 @@ using mtktest::Part;
 using mtktest::Put16;
 using mtktest::Put32;
 
-using Places = std::map<std::uint32_t, std::uint32_t>;     // logical -> physical
-using PageKey = std::pair<std::uint32_t, std::uint32_t>;   // logical block, page
-using Patched = std::map<PageKey, Bytes>;                  // the pages a socket gets instead of the image's
+using mtkjob::ImagePage;
+using mtkjob::Patched;
+using mtkjob::Places;
+using mtkjob::ProgramAndVerify;
 
 // An image of `blocks` blocks: the listed ones pseudo-random (spare byte 0
 // 0xFF), the rest 0.  The placement table goes behind.
@@ -33,75 +35,19 @@ Bytes MakeJobImage(std::uint32_t blocks, const std::set<std::uint32_t>& filled,
                    const std::vector<std::uint32_t>& values)
 {
     Bytes image = mtktest::PlacementImage(kBlockBytes, blocks, values);
-    for (std::uint32_t b : filled) {
-        const Bytes block = e2::MakeImage(1, b + 7);
-        std::copy(block.begin(), block.end(), image.begin() + static_cast<std::ptrdiff_t>(b) * kBlockBytes);
-    }
+    mtkjob::FillBlocks(image, filled);
     return image;
-}
-
-Bytes ImagePage(const Bytes& image, std::uint32_t block, std::uint32_t page)
-{
-    auto first = image.begin() + static_cast<std::ptrdiff_t>(block) * kBlockBytes + page * kPageBytes;
-    return Bytes(first, first + kPageBytes);
 }
 
 // The k-th good block from block 0.
 std::uint32_t Skip(std::uint32_t k, const BadSet& bad) { return e2::SkipPlace(k, bad); }
 
-// Each programmed logical block's device block holds the image's pages, or
-// the patched ones; no other block got a program command.
-void ExpectDevice(SimBench& bench, int dut, const Bytes& image, const Places& places, const Patched& patched)
-{
-    std::set<std::uint32_t> used;
-    for (const auto& [logical, physical] : places) {
-        used.insert(physical);
-        for (std::uint32_t p = 0; p < kPages; ++p) {
-            const auto it = patched.find({logical, p});
-            const Bytes want = it != patched.end() ? it->second : ImagePage(image, logical, p);
-            const Bytes got = bench.Page(dut, physical, p);
-            if (got != want) {
-                std::size_t k = 0;
-                while (got[k] == want[k]) ++k;
-                ADD_FAILURE() << "DUT " << dut << " logical " << logical << " on block " << physical << " page " << p
-                              << (it != patched.end() ? " (patched)" : "") << ": first difference at byte " << k;
-                break;
-            }
-        }
-    }
-    for (const sim::NandOperation& op : bench.Part(dut).Operations()) {
-        if (op.command != 0x80) continue;
-        EXPECT_TRUE(used.count(op.block)) << "DUT " << dut << " programmed block " << op.block;
-    }
-}
-
 StdNand* RunJob(SimBench& bench, std::uint32_t id, const std::vector<Part>& parts,
                 const std::set<std::uint32_t>& program,
                 const std::array<BadSet, 4>& bad)
 {
-    sim::SimHost& host = bench.Host();
-    host.SetValue("Bad block handling type", id);
-    mtktest::SetPartitions(host, id, parts);
-    host.SetMapRange(0, 0, sim::SimHost::kMapBlocks, true);
-    host.SetMapRange(1, 0, sim::SimHost::kMapBlocks, false);
-    for (std::uint32_t b : program) host.SetMap(1, b, true);
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
-    StdNand* nand = bench.Nand();
-    EXPECT_EQ(nand->Initialize(), 0);
-    EXPECT_EQ(nand->PowerUp(), 0);
-    EXPECT_EQ(nand->Erase(), 0);
-    return nand;
-}
-
-// Programs and verifies the window over image blocks [0, blocks).
-void ProgramAndVerify(SimBench& bench, StdNand* nand, std::uint32_t blocks)
-{
-    // The host's own image: the window points into it.
-    auto& image = const_cast<Bytes&>(bench.Host().Image());
-    ImagePageInfo w = e2::Window(image, 0, blocks);
-    EXPECT_EQ(nand->Program(w), 0);
-    EXPECT_EQ(nand->Verify(w), 0);
+    mtktest::SetPartitions(bench.Host(), id, parts);
+    return mtkjob::StartJob(bench, id, program, bad);
 }
 
 // ---------------------------------------------------------------- "MTK File Trans format"
@@ -167,7 +113,7 @@ TEST(MtkFileTransJob, TwoCodePartitionsTwoRegionsAndASocketOverTheFileSystemLimi
             Put32(&page[320], count + 12);
             patched[{492 + k, 0}] = mtktest::WithFileTransSpare(page, 2048, 1, true, count + 12);
         }
-        ExpectDevice(bench, s, image, places, patched);
+        mtkjob::ExpectDevice(bench, s, image, places, patched);
     }
     for (std::uint32_t b : program) EXPECT_TRUE(e2::BlockBlank(bench, 3, b)) << "failed at power-up";
 }
@@ -276,7 +222,7 @@ TEST_P(MtkFdm45Job, PlacesCodeAndFileSystemAndPatchesItsPages)
         Put32(&page[64], count + 12);
         Put32(&page[320], count + 12);
         patched[{20, 0}] = spare(page, true, count + 12);
-        ExpectDevice(bench, s, image, places, patched);
+        mtkjob::ExpectDevice(bench, s, image, places, patched);
     }
 }
 
@@ -312,17 +258,12 @@ TEST(MtkFileTransStreamed, IsRefusedAtBlockZeroPageZeroBeforeAnythingIsProgramme
     bench.Host().SetImage(MakeJobImage(17, program, {0, 1, 2, 3}));
     bDisable_FD = false;  // as at module load
     StdNand* nand = RunJob(bench, mtktest::kFileTrans, parts, program, {{{}, {3}, {}, {13}}});
-    auto& image = const_cast<Bytes&>(bench.Host().Image());
-    ImagePageInfo w = e2::Window(image, 0, 17);
-    w.src_kind = 4;
-    w.stream_offset = 0;
     ose::ConsoleClear();
-    const sim::HostException e = e2::Raised([&] { nand->Program(w); });
+    const sim::HostException e = mtkjob::ProgramStreamed(bench, nand, 17);
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.message, "FD not compatible with this BBM\n");
     EXPECT_NE(ose::ConsoleText().find("blk_idx = #0 page_idx = #0 "), std::string::npos) << ose::ConsoleText();
-    for (int s = 0; s < 4; ++s)
-        for (const sim::NandOperation& op : bench.Part(s).Operations()) EXPECT_NE(op.command, 0x80) << "DUT " << s;
+    mtkjob::ExpectNothingProgrammed(bench);
     EXPECT_TRUE(bench.Host().FailReports().empty());
 }
 

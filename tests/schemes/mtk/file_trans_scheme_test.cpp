@@ -132,20 +132,7 @@ TEST_F(MtkScheme, SelectsCodeStartsAndPatternBlocksAndLeavesOutTheGapsWithOneCom
         {"99 file system unused", no_fs, {}, {}, 0},
         {"99 no file system", all_code, {}, {}, 0},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        for (bool from_all : {false, true}) {
-            scheme_test::SchemeOnHost t;
-            Prepare(t, r.job);
-            t.Host().SetMapRange(1, 0, 1024, from_all);
-            t.Build(r.job.id);
-            Blocks changed;
-            for (std::uint32_t b = 0; b < 1024; ++b)
-                if (t.Host().MapSelected(1, b) != from_all) changed.push_back(b);
-            EXPECT_EQ(changed, from_all ? r.deselected_from_all : r.selected_from_none);
-            EXPECT_EQ(t.Host().MapCommits(), r.commits);
-        }
-    }
+    scheme_test::ExpectSelections(rows, [](scheme_test::SchemeOnHost& t, const Job& job) { Prepare(t, job); });
 }
 
 TEST_F(MtkScheme, MapsCodeBySkippingAndEachFileSystemBlockIntoItsRegion)

@@ -41,14 +41,7 @@ void Configure(SchemeOnHost& s, std::uint32_t id, const Areas& a)
 // Runs Initialize and expects `code` with `message` from the scheme's file.
 void ExpectRefused(SchemeOnHost& s, std::uint32_t id, std::uint32_t code, const std::string& message)
 {
-    try {
-        s.Build(id);
-        ADD_FAILURE() << "Initialize accepted the settings";
-    } catch (const sim::HostException& e) {
-        EXPECT_EQ(e.code, code);
-        EXPECT_EQ(e.message, message);
-        EXPECT_EQ(e.file, FileOf(id));
-    }
+    scheme_test::ExpectBuildRefused(s, id, code, message, FileOf(id));
 }
 
 struct CheckCase {

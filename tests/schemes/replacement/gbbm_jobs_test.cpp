@@ -9,6 +9,7 @@
 
 #include "data_job.h"
 #include "image_piece_e2e.h"
+#include "replacement_job.h"
 #include "replacement_settings.h"
 #include "streamed_job.h"
 
@@ -18,25 +19,6 @@ using namespace replacement_test;
 using fdjob::Bad;
 
 using Entries = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-
-// Device block `device` of DUT `dut` holds image piece block `logical` page by page.
-::testing::AssertionResult Holds(SimBench& bench, int dut, std::uint32_t device, skip2e2e::ImagePart& part,
-                                 std::uint32_t logical)
-{
-    for (std::uint32_t p = 0; p < e2::kPages; ++p)
-        if (bench.Page(dut, device, p) != part.Page(logical, p))
-            return ::testing::AssertionFailure() << "DUT " << dut << " block " << device << " page " << p
-                                                 << " is not logical block " << logical;
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult BlankFrom(SimBench& bench, int dut, std::uint32_t block, std::uint32_t first_page)
-{
-    for (std::uint32_t p = first_page; p < e2::kPages; ++p)
-        if (!bench.Blank(dut, block, p))
-            return ::testing::AssertionFailure() << "DUT " << dut << " block " << block << " page " << p << " written";
-    return ::testing::AssertionSuccess();
-}
 
 // A PCB page of GBBM2_UPCB on 2 KiB pages: the PCB sector twice, then
 // sectors and chunks 2 and 3 of an image page.
@@ -74,15 +56,9 @@ void ExpectOrdinaryBlocks(SimBench& bench, skip2e2e::ImagePart& low, skip2e2e::I
     for (int dut = 0; dut < 3; ++dut) {
         const Socket& s = kUpcbSockets[dut];
         auto place = [&](std::uint32_t l) { return s.moved.count(l) ? s.moved.at(l) : l; };
-        for (std::uint32_t l : {5u, 6u, 7u}) EXPECT_TRUE(Holds(bench, dut, place(l), low, l));
-        EXPECT_TRUE(Holds(bench, dut, place(200), mid, 200));
+        for (std::uint32_t l : {5u, 6u, 7u}) EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, dut, place(l), low, l));
+        EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, dut, place(200), mid, 200));
     }
-}
-
-void PlantAll(SimBench& bench, const Bad& bad)
-{
-    for (int s = 0; s < 4; ++s)
-        for (std::uint32_t b : bad[s]) bench.PlantBadBlock(s, b);
 }
 
 TEST(GbbmJob, UpcbWritesEachSocketsSpecialBlocksAndReplacesItsBadBlocks)
@@ -293,16 +269,7 @@ TEST(GbbmJob, V22WritesSixSpecialBlocksPerSocketOnTheStandardAndTheStreamedPath)
         SimBench bench(streamed ? FluxDriveBench() : SimBenchOptions());
         job.Prepare(bench);
         ConfigureV22(bench);
-        StdNand* nand = bench.Nand();
-        ASSERT_EQ(nand->Initialize(), 0);
-        ASSERT_EQ(nand->PowerUp(), 0);
-        ose::ConsoleClear();
-        for (std::size_t k = 0; k < job.Windows(); ++k) {
-            ImagePageInfo w = job.Window(bench, k);
-            EXPECT_EQ(nand->Program(w), 0);
-            EXPECT_EQ(nand->Verify(w), 0);
-        }
-        EXPECT_EQ(nand->PowerDown(), 0);
+        fdjob::ProgramAndVerifyJob(bench, job);
         EXPECT_TRUE(bench.Host().FailReports().empty());
         ExpectV22Devices(bench);
         if (!streamed) {
@@ -378,7 +345,7 @@ TEST(GbbmJob, AmaxRepeatsTheMapSizeFailureAtLogicalBlockZero)
     const Bytes header = MapSector({}, 763);
     EXPECT_EQ(bench.Page(2, 765, 1), V22Page(header, header));
     EXPECT_EQ(bench.Page(2, 765, 0)[10] | bench.Page(2, 765, 0)[11] << 8, 766);
-    EXPECT_TRUE(Holds(bench, 2, 0, first, 0));
+    EXPECT_TRUE(skip2e2e::BlockHoldsPiece(bench, 2, 0, first, 0));
     EXPECT_TRUE(BlankFrom(bench, 1, 0, 0));
     EXPECT_EQ(nand->PowerDown(), 0);
 }

@@ -13,45 +13,17 @@ namespace {
 using namespace replacement_test;
 using scheme_test::BadBlocks;
 using scheme_test::ExpectRaise;
+using scheme_test::PageForm;
 using scheme_test::SchemeOnHost;
-
-// A scheme on a page form: main and spare words, bus width, pages a block.
-struct Form {
-    std::uint32_t page_size = 2048, spare_size = 64, width = 8, pages = 64;
-};
-
-// 512 + 16 bytes, 32 pages a block (on 16 bits: 512 + 16 words).
-Form SmallForm(std::uint32_t width = 8)
-{
-    Form f;
-    f.page_size = 512;
-    f.spare_size = 16;
-    f.width = width;
-    f.pages = 32;
-    return f;
-}
-
-// 1024 + 32 words on a 16-bit bus: 2 KiB pages.
-Form WordForm()
-{
-    Form f;
-    f.page_size = 1024;
-    f.spare_size = 32;
-    f.width = 16;
-    return f;
-}
+using scheme_test::SmallForm;
+using scheme_test::WordForm;
 
 class Pages {
 public:
-    Pages(std::uint32_t id, const Form& f = Form(), bool image_words_low_first = false,
+    Pages(std::uint32_t id, const PageForm& f = PageForm(), bool image_words_low_first = false,
           const std::vector<Partition>& parts = {}, const Areas& areas = Areas())
     {
-        s.params.page_size = f.page_size;
-        s.params.spare_size = f.spare_size;
-        s.params.dev_width = static_cast<std::uint8_t>(f.width);
-        s.params.pages_per_blk = f.pages;
-        s.Host().SetSocketsInJob(0xF);
-        s.Host().SetByteSwapped(image_words_low_first);
+        s.SetPageForm(f, image_words_low_first);
         if (id == kGbbm22Smd || id == kGbbm22Amax)
             SetGbbm22(s.Host(), areas, parts);
         else
@@ -83,29 +55,7 @@ public:
     std::uint32_t id;
 };
 
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& b : parts) out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
-
 Bytes Head(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
-
-// The small spare layout: the address when given, FE FF FF, the
-// uninverted code of the first 512 bytes, 00 00, 0xFF.
-Bytes SmallSpare(const Bytes& main, int address = -1)
-{
-    Bytes spare;
-    if (address >= 0)
-        for (int k = 0; k < 3; ++k) spare.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
-    const auto code = reference::SectorHamming(main.data(), false);
-    for (std::uint8_t b : {std::uint8_t(0xFE), std::uint8_t(0xFF), std::uint8_t(0xFF), code[0], code[1], code[2],
-                           std::uint8_t(0), std::uint8_t(0)})
-        spare.push_back(b);
-    spare.resize(16, 0xFF);
-    return spare;
-}
 
 // ---- GBBM2 and GBBM2_UPCB ----
 
@@ -149,7 +99,7 @@ TEST(GbbmPages, SixteenBitSmallPagesOfGbbm2HaveABlankSpareAndUpcbTheSmallLayout)
 // byte-swapped in 16-bit units.
 TEST(GbbmPages, WordPagesOfGbbm2AreComposedAndSwappedUnderOptionEight)
 {
-    const Form f = WordForm();
+    const PageForm f = WordForm();
     for (bool low_first : {false, true}) {
         SCOPED_TRACE(low_first ? "option 8 set" : "option 8 clear");
         Pages p(kGbbm2, f, low_first);
@@ -190,7 +140,7 @@ TEST(GbbmPages, ByteWideTwoKibPagesOfGbbm2AreNotBuiltYet)
 
 TEST(GbbmPages, UpcbPartnersNameEachOtherLowByteFirstOrSwapped)
 {
-    const Form f = WordForm();
+    const PageForm f = WordForm();
     for (bool low_first : {false, true}) {
         SCOPED_TRACE(low_first ? "option 8 set" : "option 8 clear");
         Pages p(kGbbm2Upcb, f, low_first);
@@ -214,7 +164,7 @@ TEST(GbbmPages, AMapEntryIsTheBlockAndItsReplacementFromTheRbaStart)
     Areas a;
     a.rba_start = 980;
     a.rba_blocks = 44;
-    Pages p(kGbbm2Upcb, Form(), false, {}, a);
+    Pages p(kGbbm2Upcb, PageForm(), false, {}, a);
     BadBlocks bad = {{300, 1}};
     for (std::uint32_t b = 982; b < 1000; ++b) bad[b] = 1;
     p.Start(bad);
@@ -248,7 +198,7 @@ TEST(GbbmPages, V22SectorCodesOfPagesWithoutBadBlocks)
 TEST(GbbmPages, V22ByteWidePagesOfEachSpecialBlock)
 {
     const std::vector<Partition> parts = {{1, 0x10, 0, 100}, {2, 0x20, 100, 400}, {0xABCD, 0x30, 500, 480}};
-    Pages p(kGbbm22Smd, Form(), false, parts);
+    Pages p(kGbbm22Smd, PageForm(), false, parts);
     p.Start({{1000, 2}, {150, 2}, {5, 2}});
     const Bytes epia = EpiaSector(0x12345678, 0x9ABC);
     const Bytes partitions = PartitionSector(0x00011000, parts);
@@ -283,7 +233,7 @@ TEST(GbbmPages, V22ByteWidePagesOfEachSpecialBlock)
 
 TEST(GbbmPages, V22WordPagesOfOneKiBWordsAreComposedAndSwapped)
 {
-    const Form f = WordForm();
+    const PageForm f = WordForm();
     for (bool low_first : {false, true}) {
         SCOPED_TRACE(low_first ? "option 8 set" : "option 8 clear");
         Pages p(kGbbm22Amax, f, low_first, {{7, 8, 9, 10}});
@@ -376,7 +326,7 @@ TEST(GbbmPages, PageSizesWithoutALayoutStopThePowerUp)
     for (const Size z : {Size{256, 8, "Under development."}, Size{4096, 128, "Not defined spare area."}})
         for (std::uint32_t id : {kGbbm2, kGbbm2Upcb, kGbbm22Amax}) {
             SCOPED_TRACE(std::to_string(id) + " " + std::to_string(z.page));
-            Form f;
+            PageForm f;
             f.page_size = z.page;
             f.spare_size = z.spare;
             Pages p(id, f);
@@ -394,7 +344,7 @@ TEST(GbbmPages, PageSizesWithoutALayoutStopThePowerUp)
 struct RoomCase {
     const char* name;
     std::uint32_t id;
-    Form form;
+    PageForm form;
     std::uint32_t bad_blocks;  // in the unlocked area of DUT 1
     bool fails;
 };
@@ -434,11 +384,11 @@ TEST_P(MapRoom, ASocketWhoseBadBlocksDoNotFitTheMapFails)
 INSTANTIATE_TEST_SUITE_P(Schemes, MapRoom,
                          ::testing::Values(RoomCase{"gbbm2_127", kGbbm2, SmallForm(), 127, false},
                                            RoomCase{"gbbm2_128", kGbbm2, SmallForm(), 128, true},
-                                           RoomCase{"upcb_128", kGbbm2Upcb, Form(), 128, true},
+                                           RoomCase{"upcb_128", kGbbm2Upcb, PageForm(), 128, true},
                                            RoomCase{"v22_small_127", kGbbm22Smd, SmallForm(), 127, false},
                                            RoomCase{"v22_small_128", kGbbm22Smd, SmallForm(), 128, true},
-                                           RoomCase{"v22_large_254", kGbbm22Amax, Form(), 254, false},
-                                           RoomCase{"v22_large_255", kGbbm22Amax, Form(), 255, true}),
+                                           RoomCase{"v22_large_254", kGbbm22Amax, PageForm(), 254, false},
+                                           RoomCase{"v22_large_255", kGbbm22Amax, PageForm(), 255, true}),
                          [](const ::testing::TestParamInfo<RoomCase>& i) { return std::string(i.param.name); });
 
 // ---- GBBM2_UPCB: the locked PCB's image page from the last device block ----
