@@ -172,6 +172,23 @@ std::vector<std::uint8_t> DpsRecords()
 // The spare areas of two pages as an image without marks holds them.
 std::vector<std::uint8_t> ErasedSpares() { return std::vector<std::uint8_t>(2 * nandjob::kSpareBytes, 0xFF); }
 
+// The iMX boot ROM's DPS block (image block 1020, page 0): signature B1 B1 0D
+// 40, sixteen entries {tag, block} at 96 + 48 e (+ 16 past the first
+// sector), one unused (tag 0xFF), the last four naming the top blocks.
+std::vector<std::uint8_t> Mx31DpsBlock()
+{
+    std::vector<std::uint8_t> page(nandjob::kPageBytes, 0xFF);
+    const std::uint8_t signature[4] = {0xB1, 0xB1, 0x0D, 0x40};
+    std::copy(signature, signature + 4, page.begin());
+    const std::uint32_t blocks[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1020, 1021, 1022, 1023};
+    for (std::uint32_t e = 0; e < 16; ++e) {
+        const std::uint32_t q = 96 + 48 * e + (96 + 48 * e > 512 ? 16 : 0);
+        Le32(page, q + 4, e == 6 ? 0xFF : 0x10 + e);
+        Le32(page, q + 8, blocks[e]);
+    }
+    return page;
+}
+
 // The iMX NFC table template: image block 1023, page 0 beginning "Bbt0" 01 FF.
 std::vector<std::uint8_t> ImxTemplate()
 {
@@ -249,6 +266,10 @@ const std::vector<TableReader>& Readers()
         {"nfc173-table", 173, With(ImxPartitions(), {{"bad block detection", 2}}), kSomeBad, 1024,
          DevicePages({1020, 1021, 1022, 1023}, 0), {1023}, {1023}, nullptr, {}, PlantImxTemplate},
         {"nfc173-template", 173, ImxPartitions(), kSomeBad, 1024, ImagePages({1023}, 0), {1023}, {}, ImxTemplate},
+        // Skip_MX31 (134): the DPS block of the image (block 1020), read at
+        // Initialize; its copies in the last four logical blocks per socket.
+        {"mx31-134-dps", 134, {{"Bad Block Marker Offset", 1}}, kSomeBad, 1024, ImagePages({1020}, 0),
+         {1020, 1021, 1022, 1023}, {}, Mx31DpsBlock},
         // ICERA (152, 240): page 1 of the four header copies, blocks 0 .. 3.
         {"icera152-table", 152,
          {{"ICERA: Boot Code Blocks", 333}, {"ICERA: Boot Code Copies", 1}, {"ICERA: Filesystem Start Block", 400},
