@@ -18,8 +18,11 @@
 // image headers, `seed` gives them).  Schemes that only write their tables
 // (list pages, "Skip BBT", "Skip HCC EFFS", the GBBM and relocation pages)
 // have no row: the settings harness asks for every page they build.  Page
-// checks (184, 219) are no tables: the engine compares every page of every
-// block at power-up (seconds a run), and the settings harness drives them.
+// checks (184, 219, V310's BI words) are no tables: the engine compares
+// every page of every block at power-up (seconds a run), and the settings
+// harness drives them.  The image tables of "Voicemate2" (51, 65: 2037 blocks
+// and more) and "Skip_MX51" (177: 4096-byte pages) need another device than
+// this one's; their scheme tests drive those readers.
 #include <algorithm>
 #include <array>
 #include <cstdio>
