@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +23,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Pages = std::vector<Bytes>;                     // the 64 pages of a block
-using DeviceBlocks = std::map<std::uint32_t, Pages>;  // device block -> what it holds
+using e2::DeviceBlocks;
+using e2::DeviceHolds;
 using fdjob::Range;
 
 constexpr std::uint32_t kReserve = 5;
@@ -126,23 +126,6 @@ DeviceBlocks Expected(std::vector<skip2e2e::ImagePart>& pieces, int dut)
     return want;
 }
 
-::testing::AssertionResult DeviceHolds(SimBench& bench, int dut, const DeviceBlocks& want)
-{
-    std::set<std::uint32_t> blocks;
-    for (const auto& entry : want) blocks.insert(entry.first);
-    if (e2::ProgrammedBlocks(bench, dut) != blocks) return ::testing::AssertionFailure() << "other blocks programmed";
-    for (const auto& [block, pages] : want)
-        for (std::uint32_t p = 0; p < e2::kPages; ++p) {
-            const Bytes got = bench.Page(dut, block, p);
-            if (got == pages[p]) continue;
-            std::size_t k = 0;
-            while (got[k] == pages[p][k]) ++k;
-            return ::testing::AssertionFailure() << "block " << block << " page " << p << " byte " << k << ": "
-                                                 << int(got[k]) << " != " << int(pages[p][k]);
-        }
-    return ::testing::AssertionSuccess();
-}
-
 // After the job each socket gets one byte of page 5 changed and block 0..7
 // verified again: blocks 0..5 answer 0 for the on-chip ECC, the rest 15, so
 // a spare byte of the FlashFX range passes, one of a Monahans block fails,
@@ -164,21 +147,14 @@ TEST(Fx41MixJob, EachSocketHoldsItsTableItsMapsAndItsDataOnEveryBuild)
         SCOPED_TRACE(static_cast<int>(build));
         SimBench bench(BenchFor(build));
         job.Prepare(bench);
-        StdNand* nand = bench.Nand();
-        ASSERT_EQ(nand->Initialize(), 0);
+        fdjob::StartProgramAndVerify(bench, job);
+        EXPECT_TRUE(bench.Host().FailReports().empty());
         if (build == sim::FpgaBuild::FluxDrive) {
             EXPECT_TRUE(e2::HasLine(bench.Host(), "Disable FD as On-Chip ECC enabled.\n"));
         }
         // 108's reserve stays out of map 1, 210's map blocks are in it.
         for (std::uint32_t b : {kMapLogical, kMapLogical + 1}) EXPECT_TRUE(bench.Host().MapSelected(1, b)) << b;
         for (std::uint32_t b = 1024 - kReserve; b < 1024; ++b) EXPECT_FALSE(bench.Host().MapSelected(1, b)) << b;
-        ASSERT_EQ(nand->PowerUp(), 0);
-        for (std::size_t k = 0; k < job.Windows(); ++k) {
-            ImagePageInfo w = job.Window(bench, k);
-            EXPECT_EQ(nand->Program(w), 0);
-            EXPECT_EQ(nand->Verify(w), 0);
-        }
-        EXPECT_TRUE(bench.Host().FailReports().empty());
         if (build == sim::FpgaBuild::Standard) {
             for (int dut = 0; dut < 4; ++dut) EXPECT_TRUE(DeviceHolds(bench, dut, Expected(pieces, dut))) << "DUT " << dut;
             standard = fdjob::StoredPages(bench);
@@ -191,6 +167,7 @@ TEST(Fx41MixJob, EachSocketHoldsItsTableItsMapsAndItsDataOnEveryBuild)
             const std::uint8_t was = bench.Page(dut, c.block, 5)[c.column];
             bench.WriteBytes(dut, c.block, 5, c.column, {static_cast<std::uint8_t>(was ^ 0x01)});
         }
+        StdNand* nand = bench.Nand();
         ImagePageInfo w = job.Window(bench, 0);
         nand->Verify(w);
         EXPECT_EQ(nand->PowerDown(), 0);
