@@ -57,13 +57,14 @@ void FullDeviceJob(benchmark::State& state, const char* fpga)
 {
     nandjob::Job job = nandjob::ParseJobFile(NAND_SOURCE_DIR "/examples/full-device.json");
     job.fpga = fpga;
-    std::vector<std::uint8_t> image = nandjob::LoadImage(job);
+    // Made as the host reads it, as nandjob does: the job holds its devices' pages, not the image beside them.
+    std::unique_ptr<sim::ImageSource> source = nandjob::OpenImage(job);
     nandjob::JobResult result;
     for (auto _ : state) {
         // The module's load-time state, as in a process of its own.
         bDisable_FD = false;
         StdNand::ResetBlockStateForSimulation();
-        result = nandjob::RunJob(job, image, nandjob::RunOptions{});
+        result = nandjob::RunJob(job, *source, nandjob::RunOptions{});
     }
     if (result.error.raised) {
         state.SkipWithError(nandjob::ErrorText(result.error).c_str());
@@ -80,6 +81,9 @@ void FullDeviceJob(benchmark::State& state, const char* fpga)
     state.counters["program_limit_s"] = limit;
     state.counters["program_ratio"] = limit > 0 ? result.program_device_seconds / limit : 0;
     const double bytes = pages * nandjob::kPageBytes * kSockets;
+    // The floor's own copy of the image, made once the job's devices are gone.
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(source->Size()));
+    source->Read(0, image.data(), image.size());
     const double floor_s = CopyAndCompareSeconds(image, bytes);
     state.counters["host_ns_per_byte"] = bytes > 0 ? result.host_cpu_seconds * 1e9 / bytes : 0;
     state.counters["floor_ns_per_byte"] = bytes > 0 ? floor_s * 1e9 / bytes : 0;

@@ -271,8 +271,53 @@ void NandFpga::FlushRun() const
     m_run.clear();
 }
 
+bool NandFpga::StartReadRun(std::uint8_t sockets)
+{
+    std::uint32_t left = NandGeometry::kPageBytes;
+    for (int s = 0; s < kSockets; ++s) {
+        if (!((sockets >> s) & 1)) continue;
+        const NandPart& part = *m_parts[s];
+        if (!m_present[s] || !part.Powered() || !part.TakesDataRun(1, false)) return false;
+        m_out_from[s] = part.DataOutAt();
+        left = std::min(left, part.DataOutLeft());
+    }
+    m_out_sockets = sockets;
+    m_out_left = left;
+    m_out_n = 0;
+    return true;
+}
+
+std::uint16_t NandFpga::HeldRead()
+{
+    const std::uint16_t keep = static_cast<std::uint16_t>(~m_regs[kCompareMask]);
+    const std::uint16_t compare = static_cast<std::uint16_t>(m_regs[kCompareData]);
+    const bool own_words = Res(26) & 0x0008;
+    std::uint16_t answer = 0;
+    for (int s = 0; s < kSockets; ++s) {
+        if (!((m_out_sockets >> s) & 1)) continue;
+        const std::uint16_t word = m_out_from[s][m_out_n];
+        m_regs[kRes<13> + 0x10u * static_cast<hw::addr_t>(s)] = word;
+        const std::uint16_t expected = own_words ? Res(s) : compare;
+        if ((word ^ expected) & keep) answer = static_cast<std::uint16_t>(answer | (1u << s));
+    }
+    ++m_out_n;
+    return answer;
+}
+
+void NandFpga::FlushReadRun() const
+{
+    for (int s = 0; s < kSockets; ++s)
+        if ((m_out_sockets >> s) & 1) m_parts[s]->DataOutRun(m_out_n);
+    m_out_n = 0;
+}
+
 std::uint16_t NandFpga::GangRead()
 {
+    // Whatever could change what a held read returns ends the run first.
+    if (m_out_n != 0) {
+        if (m_out_n < m_out_left) return HeldRead();
+        FlushReadRun();
+    }
     if (m_regs[kRes<8>] & 0x40) return 0;  // data pins only
     if (m_regs[kRes<4>] & 0x30) {
         Error("gang read with CLE or ALE set");
@@ -282,6 +327,7 @@ std::uint16_t NandFpga::GangRead()
     const std::uint16_t compare = static_cast<std::uint16_t>(m_regs[kCompareData]);
     const bool own_words = Res(26) & 0x0008;
     const std::uint8_t sockets = CycleSockets();
+    if (sockets != 0 && StartReadRun(sockets)) return HeldRead();
     std::uint16_t answer = 0;
     for (int s = 0; s < kSockets; ++s) {
         if (!((sockets >> s) & 1)) continue;
@@ -305,8 +351,11 @@ std::uint16_t NandFpga::SingleRead()
 std::uint32_t NandFpga::Read(hw::addr_t offset, unsigned bytes)
 {
     m_clock.Advance(m_timing.access_ns);
+    if (offset == kGang) {  // every byte of a page read
+        if (!m_run.empty()) FlushRun();
+        return GangRead();
+    }
     FlushDataRun();
-    if (offset == kGang) return GangRead();  // every byte of a page read
     return ReadOther(offset, bytes);
 }
 
@@ -338,14 +387,17 @@ void NandFpga::Write(hw::addr_t offset, unsigned bytes, std::uint32_t value)
     m_clock.Advance(m_timing.access_ns);
     // Every byte of a page programmed or compared comes this way.
     if (offset == kGang) {
+        if (m_out_n != 0) FlushReadRun();
         GangWrite(static_cast<std::uint16_t>(value & WidthMask(bytes)));
         return;
     }
-    FlushDataRun();
     if (offset == kCompareData) {
+        // The data compared with: a held read run goes on beside it.
+        if (!m_run.empty()) FlushRun();
         m_regs[offset] = value & WidthMask(bytes);
         return;
     }
+    FlushDataRun();
     WriteOther(offset, bytes, value);
 }
 

@@ -106,6 +106,7 @@ protected:
     void FlushDataRun() const
     {
         if (!m_run.empty()) FlushRun();
+        if (m_out_n != 0) FlushReadRun();
     }
 
 private:
@@ -144,6 +145,17 @@ private:
     void FlushRun() const;
     mutable std::vector<std::uint8_t> m_run;
     mutable std::uint8_t m_run_sockets = 0;
+    // Gang data reads of the same sockets, each of which reads out its page
+    // register as usual, are read straight from the page registers; the
+    // parts' columns move on by the reads held when anything else reaches
+    // the controller or a part.
+    bool StartReadRun(std::uint8_t sockets);
+    std::uint16_t HeldRead();
+    void FlushReadRun() const;
+    mutable std::uint32_t m_out_n = 0;     // reads held
+    std::uint32_t m_out_left = 0;          // reads the run may hold
+    std::uint8_t m_out_sockets = 0;
+    std::array<const std::uint8_t*, kSockets> m_out_from{};
 };
 
 }  // namespace sim

@@ -90,6 +90,11 @@ public:
         return (in ? m_fast_in : m_fast_out) && m_column <= NandGeometry::kPageBytes - n && n <= NandGeometry::kPageBytes;
     }
     void DataInRun(const std::uint8_t* data, std::uint32_t n);
+    // The bytes the next data-out cycles read when they take the usual case,
+    // and those `n` cycles (the bytes read by the caller) at once.
+    const std::uint8_t* DataOutAt() const { return &m_register[m_column]; }
+    std::uint32_t DataOutLeft() const { return NandGeometry::kPageBytes - m_column; }
+    void DataOutRun(std::uint32_t n) { m_column += n; }
     // Reads `n` bytes out and answers the bits in which they differ from `expected`.
     std::uint32_t CompareOutRun(const std::uint8_t* expected, std::uint32_t n);
     void ChipEnable(bool low);

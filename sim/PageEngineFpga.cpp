@@ -199,7 +199,7 @@ bool PageEngineFpga::HasRegister(hw::addr_t offset) const
 std::uint32_t PageEngineFpga::Read(hw::addr_t offset, unsigned bytes)
 {
     if (m_build == FpgaBuild::Standard) return NandFpga::Read(offset, bytes);
-    FlushDataRun();
+    if (offset != kGang) FlushDataRun();
     if (offset >= kRamFirst) {
         ModelClock().Advance(ModelTiming().access_ns);
         std::uint32_t left = 0;

@@ -47,6 +47,12 @@ void SimHost::SetImage(std::vector<std::uint8_t> image)
 
 void SimHost::UseImage(const std::vector<std::uint8_t>& image)
 {
+    m_image_view = ImageBytes(image);
+    UseImage(m_image_view);
+}
+
+void SimHost::UseImage(const ImageSource& image)
+{
     m_image = &image;
     if (StreamController* stream = m_fpga.Stream()) {
         stream->SetImage(m_image);
@@ -144,7 +150,7 @@ hw::Port16 SimHost::SingleSktBaseAddrGet() { return hw::Port16(FpgaMap::kSingleP
 const char* SimHost::ParamStrGet(int index)
 {
     if (index == 18) {
-        m_image_size_text = std::to_string(m_image->size());
+        m_image_size_text = std::to_string(m_image->Size());
         return m_image_size_text.c_str();
     }
     return "";
@@ -280,9 +286,9 @@ std::uint32_t SimHost::WorkSpaceGet(std::uint8_t** buffer)
 
 std::uint32_t SimHost::ImageBufGet(std::uint64_t offset, ImagePageInfo* info, std::uint32_t length)
 {
-    if (offset >= m_image->size() || !info || !info->beg_data_p) return 0;
-    std::uint64_t n = std::min<std::uint64_t>(length, m_image->size() - offset);
-    std::memcpy(info->beg_data_p, m_image->data() + offset, static_cast<std::size_t>(n));
+    if (offset >= m_image->Size() || !info || !info->beg_data_p) return 0;
+    std::uint64_t n = std::min<std::uint64_t>(length, m_image->Size() - offset);
+    m_image->Read(offset, info->beg_data_p, static_cast<std::size_t>(n));
     return static_cast<std::uint32_t>(n);
 }
 

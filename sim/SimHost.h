@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Fpga.h"
+#include "ImageSource.h"
 #include "ProgAPI.h"
 
 namespace sim {
@@ -63,7 +64,10 @@ public:
     // The same with an image the caller owns and keeps, unchanged, for as
     // long as the host runs: no copy (a full device's image is 136 MB).
     void UseImage(const std::vector<std::uint8_t>& image);
-    const std::vector<std::uint8_t>& Image() const { return *m_image; }
+    // The same with any source the caller keeps for as long as the host runs.
+    void UseImage(const ImageSource& image);
+    // The image last given as bytes (SetImage, or UseImage of bytes).
+    const std::vector<std::uint8_t>& Image() const { return *m_image_view.Bytes(); }
     // DUTs that take part in the job (bit i = DUT i); sets resource 6 bits 12-15.
     void SetSocketsInJob(std::uint8_t dut_mask);
     void SetMap(int map, std::uint32_t block, bool selected) { m_maps[map & 1][block % kMapBlocks] = selected; }
@@ -162,7 +166,8 @@ private:
     std::set<std::string> m_values_asked;
     std::set<std::string> m_strings_asked;
     std::vector<std::uint8_t> m_own_image;
-    const std::vector<std::uint8_t>* m_image = &m_own_image;
+    ImageBytes m_image_view{m_own_image};
+    const ImageSource* m_image = &m_image_view;
     std::string m_image_size_text;
     std::vector<bool> m_maps[2];
     std::vector<std::string> m_event_log;

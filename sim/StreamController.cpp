@@ -110,7 +110,7 @@ void StreamController::FillAddressWrite(std::uint32_t value)
 void StreamController::CopyIntoRing(std::uint32_t ring_offset, std::uint32_t bytes, bool wrap)
 {
     std::vector<std::uint8_t>& ring = *m_ring;
-    const std::uint64_t image_size = m_image ? m_image->size() : 0;
+    const std::uint64_t image_size = m_image ? m_image->Size() : 0;
     for (std::uint32_t i = 0; i < bytes;) {
         std::uint32_t at = ring_offset + i;
         if (at >= kRingBytes) {
@@ -124,7 +124,7 @@ void StreamController::CopyIntoRing(std::uint32_t ring_offset, std::uint32_t byt
         const std::uint32_t n = std::min(bytes - i, kRingBytes - at);
         const std::uint64_t from = m_position + i;
         const std::uint64_t have = from < image_size ? std::min<std::uint64_t>(n, image_size - from) : 0;
-        if (have) std::memcpy(&ring[at], m_image->data() + from, static_cast<std::size_t>(have));
+        if (have) m_image->Read(from, &ring[at], static_cast<std::size_t>(have));
         std::memset(&ring[at + have], 0xFF, static_cast<std::size_t>(n - have));
         i += n;
     }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "ImageSource.h"
 #include "SimBus.h"
 
 namespace sim {
@@ -57,7 +58,7 @@ public:
 
     // ---- The host's mass-storage side ----
     // The image the stream serves (not owned; null: none).
-    void SetImage(const std::vector<std::uint8_t>* image) { m_image = image; }
+    void SetImage(const ImageSource* image) { m_image = image; }
     bool HasImage() const { return m_image != nullptr && m_ring != nullptr; }
     // Positions the stream at `position` and fills the next half of the
     // ring with the image bytes from there.
@@ -88,7 +89,7 @@ private:
     const Timing& m_timing;
     std::vector<std::uint8_t>* m_ring;
     std::function<void(const std::string&)> m_error;
-    const std::vector<std::uint8_t>* m_image = nullptr;
+    const ImageSource* m_image = nullptr;
 
     std::uint32_t m_control = 0;       // stored bits: wrap, pages per load, multiplexer, and the status bits
     std::uint32_t m_regs[0x60 / 4] = {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -464,26 +465,84 @@ Job ParseJobFile(const std::string& path)
 
 std::vector<std::uint8_t> GenerateImage(std::uint32_t blocks, std::uint32_t seed)
 {
-    std::vector<std::uint8_t> image(std::size_t(blocks) * kBlockBytes, 0xFF);
-    for (std::uint32_t b = 0; b < blocks; ++b) {
-        for (std::uint32_t p = 0; p < kPagesPerBlock; ++p) {
-            std::uint8_t* page = image.data() + std::size_t(b) * kBlockBytes + std::size_t(p) * kPageBytes;
-            // xorshift32 from a state of (seed, block, page); never zero.
-            std::uint32_t x = (seed * 0x9E3779B9u) ^ (b << 8 | p) ^ 0xA5A5A5A5u;
-            if (x == 0) x = 1;
-            for (std::uint32_t k = 4; k < kMainBytes; ++k) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                page[k] = static_cast<std::uint8_t>(x >> 24);
-            }
-            const std::uint8_t stamp[4] = {static_cast<std::uint8_t>(b >> 8), static_cast<std::uint8_t>(b),
-                                           static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(seed)};
-            std::copy(stamp, stamp + 4, page);
-            std::copy(stamp, stamp + 4, page + kMainBytes + 8);
-        }
-    }
+    std::vector<std::uint8_t> image(std::size_t(blocks) * kBlockBytes);
+    GeneratedImage(blocks, seed).Read(0, image.data(), image.size());
     return image;
+}
+
+// Pages `first` .. first + kLanes - 1 at `to`.  Each page's bytes are one
+// xorshift32 sequence; the kLanes sequences step side by side.
+void GeneratedImage::MakePages(std::uint64_t first, std::uint8_t* to) const
+{
+    std::uint32_t x[kLanes];
+    for (std::uint32_t j = 0; j < kLanes; ++j) {
+        const auto b = static_cast<std::uint32_t>((first + j) / kPagesPerBlock);
+        const auto p = static_cast<std::uint32_t>((first + j) % kPagesPerBlock);
+        // The state of (seed, block, page); never zero.
+        x[j] = (m_seed * 0x9E3779B9u) ^ (b << 8 | p) ^ 0xA5A5A5A5u;
+        if (x[j] == 0) x[j] = 1;
+        std::uint8_t* page = to + std::size_t(j) * kPageBytes;
+        const std::uint8_t stamp[4] = {static_cast<std::uint8_t>(b >> 8), static_cast<std::uint8_t>(b),
+                                       static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(m_seed)};
+        std::memset(page + kMainBytes, 0xFF, kPageBytes - kMainBytes);
+        std::copy(stamp, stamp + 4, page);
+        std::copy(stamp, stamp + 4, page + kMainBytes + 8);
+    }
+    // Four bytes of each page at a time (the 2044 random bytes are 511 such).
+    static_assert((kMainBytes - 4) % 4 == 0, "whole groups of four");
+    for (std::uint32_t k = 4; k < kMainBytes; k += 4) {
+        std::uint8_t made[kLanes][4];
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            for (std::uint32_t j = 0; j < kLanes; ++j) {
+                x[j] ^= x[j] << 13;
+                x[j] ^= x[j] >> 17;
+                x[j] ^= x[j] << 5;
+                made[j][i] = static_cast<std::uint8_t>(x[j] >> 24);
+            }
+        }
+        for (std::uint32_t j = 0; j < kLanes; ++j) std::memcpy(to + std::size_t(j) * kPageBytes + k, made[j], 4);
+    }
+}
+
+void GeneratedImage::Read(std::uint64_t offset, std::uint8_t* to, std::size_t n) const
+{
+    const std::uint64_t pages = std::uint64_t(m_blocks) * kPagesPerBlock;
+    while (n > 0) {
+        const std::uint64_t page = offset / kPageBytes;
+        const std::size_t in_page = static_cast<std::size_t>(offset % kPageBytes);
+        std::size_t done;
+        if (in_page == 0 && n >= std::size_t(kLanes) * kPageBytes) {
+            MakePages(page, to);
+            done = std::size_t(kLanes) * kPageBytes;
+        } else {
+            if (page < m_made_first || page >= m_made_first + m_made_count) {
+                m_made_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(kLanes, pages - page));
+                m_made_first = page;
+                m_made.resize(std::size_t(kLanes) * kPageBytes);
+                MakePages(page, m_made.data());
+            }
+            const std::size_t at = static_cast<std::size_t>(page - m_made_first) * kPageBytes + in_page;
+            done = std::min(n, std::size_t(m_made_count) * kPageBytes - at);
+            std::memcpy(to, m_made.data() + at, done);
+        }
+        to += done;
+        offset += done;
+        n -= done;
+    }
+}
+
+std::unique_ptr<sim::ImageSource> OpenImage(const Job& job)
+{
+    if (!job.image.given) return nullptr;
+    if (job.image.generated) return std::make_unique<GeneratedImage>(job.image.blocks, job.image.seed);
+    struct Loaded final : sim::ImageSource {
+        explicit Loaded(std::vector<std::uint8_t> b) : bytes(std::move(b)), view(bytes) {}
+        std::uint64_t Size() const override { return view.Size(); }
+        void Read(std::uint64_t offset, std::uint8_t* to, std::size_t n) const override { view.Read(offset, to, n); }
+        std::vector<std::uint8_t> bytes;
+        sim::ImageBytes view;
+    };
+    return std::make_unique<Loaded>(LoadImage(job));
 }
 
 std::vector<std::uint8_t> LoadImage(const Job& job)

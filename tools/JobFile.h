@@ -22,11 +22,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "FaultInjector.h"
+#include "ImageSource.h"
 
 namespace nandjob {
 
@@ -138,5 +140,30 @@ std::vector<std::uint8_t> LoadImage(const Job& job);
 // 0xFF but for bytes 8-11, which repeat the main area's first four bytes
 // (spare byte 0, the factory mark position, stays 0xFF).
 std::vector<std::uint8_t> GenerateImage(std::uint32_t blocks, std::uint32_t seed);
+
+// The same image made a piece at a time as the host reads it, so that a job
+// need not hold a whole device's image beside its devices.
+class GeneratedImage final : public sim::ImageSource {
+public:
+    GeneratedImage(std::uint32_t blocks, std::uint32_t seed) : m_blocks(blocks), m_seed(seed) {}
+    std::uint64_t Size() const override { return std::uint64_t(m_blocks) * kBlockBytes; }
+    void Read(std::uint64_t offset, std::uint8_t* to, std::size_t n) const override;
+
+private:
+    static constexpr std::uint32_t kLanes = 8;  // pages made side by side
+    void MakePages(std::uint64_t first, std::uint8_t* to) const;
+
+    std::uint32_t m_blocks;
+    std::uint32_t m_seed;
+    // The pages last made for a read of part of them (the stream reads a
+    // page in pieces); room for kLanes pages, of which m_made_count are the image's.
+    mutable std::vector<std::uint8_t> m_made;
+    mutable std::uint64_t m_made_first = 0;
+    mutable std::uint32_t m_made_count = 0;
+};
+
+// The job's image for the host: a generated image is made as it is read, an
+// image file is read whole (as LoadImage); null when the job names none.
+std::unique_ptr<sim::ImageSource> OpenImage(const Job& job);
 
 }  // namespace nandjob

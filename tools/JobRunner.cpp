@@ -116,9 +116,9 @@ struct ReportTag {
 
 class Run {
 public:
-    Run(const Job& job, const std::vector<std::uint8_t>& image, const RunOptions& options)
+    Run(const Job& job, const sim::ImageSource& image, const RunOptions& options)
         : m_job(job), m_image(image), m_options(options),
-          m_image_blocks(static_cast<std::uint32_t>(image.size() / kBlockBytes))
+          m_image_blocks(static_cast<std::uint32_t>(image.Size() / kBlockBytes))
     {
     }
 
@@ -153,11 +153,12 @@ private:
     std::vector<std::string> LogTail() const;
 
     const Job& m_job;
-    // The caller's image, which the host reads in place.  The module gets each
-    // window as a copy of its own (it may write into a window); a window it
-    // changed is kept and handed over again as it left it.
-    const std::vector<std::uint8_t>& m_image;
+    // The caller's image, which the host reads a window at a time.  The
+    // module gets each window as a copy of its own (it may write into a
+    // window); a window it changed is kept and handed over again as it left it.
+    const sim::ImageSource& m_image;
     std::vector<std::uint8_t> m_window;
+    std::vector<std::uint8_t> m_window_image;  // the image's bytes of m_window
     std::map<std::uint32_t, std::vector<std::uint8_t>> m_changed_windows;  // by first block
     const RunOptions& m_options;
     std::uint32_t m_image_blocks;           // of the image file
@@ -402,11 +403,12 @@ int Run::ByImageWindows(Op op)
             r = hand(changed->second.data(), first, count);
             continue;
         }
-        const std::uint8_t* from = m_image.data() + std::size_t(first) * kBlockBytes;
         const std::size_t bytes = std::size_t(count) * kBlockBytes;
-        m_window.assign(from, from + bytes);
+        m_window_image.resize(bytes);
+        m_image.Read(std::uint64_t(first) * kBlockBytes, m_window_image.data(), bytes);
+        m_window = m_window_image;
         r = hand(m_window.data(), first, count);
-        if (std::memcmp(m_window.data(), from, bytes) != 0) m_changed_windows[first] = m_window;
+        if (m_window != m_window_image) m_changed_windows[first] = m_window;
     }
     for (std::uint32_t first = m_image_blocks; first < kDeviceBlocks && r == 0;) {
         if (!host.MapSelected(1, first)) {
@@ -799,10 +801,15 @@ void Run::WriteLogs()
 
 }  // namespace
 
-JobResult RunJob(const Job& job, const std::vector<std::uint8_t>& image, const RunOptions& options)
+JobResult RunJob(const Job& job, const sim::ImageSource& image, const RunOptions& options)
 {
     Run run(job, image, options);
     return run.Go();
+}
+
+JobResult RunJob(const Job& job, const std::vector<std::uint8_t>& image, const RunOptions& options)
+{
+    return RunJob(job, sim::ImageBytes(image), options);
 }
 
 }  // namespace nandjob

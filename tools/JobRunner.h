@@ -98,8 +98,10 @@ struct RunOptions {
     std::function<void(const std::string& operation, std::uint32_t polls, std::uint32_t expected)> progress;
 };
 
-// The image must come from LoadImage(job).  Throws JobError only for
-// trouble with the output folder.
+// The image must come from OpenImage(job) (an empty source when that is
+// null) or LoadImage(job).  Throws JobError only for trouble with the output
+// folder.
+JobResult RunJob(const Job& job, const sim::ImageSource& image, const RunOptions& options);
 JobResult RunJob(const Job& job, const std::vector<std::uint8_t>& image, const RunOptions& options);
 
 }  // namespace nandjob

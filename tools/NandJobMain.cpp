@@ -26,10 +26,10 @@ int RunCommand(const std::string& job_path, const std::string& out_dir, bool def
                std::ostream& out, std::ostream& err, bool progress)
 {
     Job job;
-    std::vector<std::uint8_t> image;
+    std::unique_ptr<sim::ImageSource> image;
     try {
         job = ParseJobFile(job_path);
-        image = LoadImage(job);
+        image = OpenImage(job);
         MakeFolder(out_dir);
         ClearOutputs(out_dir);
     } catch (const JobError& e) {
@@ -58,7 +58,8 @@ int RunCommand(const std::string& job_path, const std::string& out_dir, bool def
     }
     JobResult result;
     try {
-        result = RunJob(job, image, options);
+        const sim::ImageBytes none;
+        result = RunJob(job, image ? *image : static_cast<const sim::ImageSource&>(none), options);
     } catch (const JobError& e) {
         ClearResults(out_dir);
         if (shown) err << "\n";

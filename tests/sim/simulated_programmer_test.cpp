@@ -336,6 +336,56 @@ TEST(NandFpga, SingleSocketPortReadsTheNamedDut)
     EXPECT_EQ(bench.Page(1, 6, 0)[0], 0x21);
 }
 
+TEST(NandFpga, GangComparesGoOnFromTheSameByteWhateverComesBetween)
+{
+    // A verify's stream of compare-data writes and gang reads over a whole
+    // page, broken into by a single-socket read of DUT 2 (one byte on for
+    // that part alone), a read of DUT 3's read register and a mask write, and
+    // read one byte past the page: every answer is that of a byte-by-byte part.
+    SimBench bench;
+    bench.AllowProtocolErrors();  // the reads past the page, counted below
+    Driver d(bench);
+    const std::vector<std::uint8_t> page = Pattern(NandGeometry::kPageBytes, 0x3C);
+    for (int s = 0; s < 4; ++s) {
+        std::vector<std::uint8_t> own = page;
+        if (s == 1) own[1000] ^= 0x10;
+        bench.WriteBytes(s, 7, 3, 0, own);
+    }
+    d.Read(7, 3, 0, 0);
+    *bench.Host().CompareMaskAddrGet() = 0xFF00;
+    std::uint32_t dut2 = 0;  // DUT 2's column
+    for (std::uint32_t i = 0; i <= NandGeometry::kPageBytes; ++i) {
+        if (i == 500) {
+            bench.Fpga().SetDutStatus(static_cast<std::uint16_t>(bench.Fpga().DutStatus() | (2u << 8)));
+            ASSERT_EQ(*d.Api().m_SINGLE_SKT_p, page[dut2++]);
+        }
+        if (i == 1500) {
+            ASSERT_EQ(*d.Api().m_SKT_RD_REG[3], page[i - 1]);
+        }
+        if (i == 1800) *bench.Host().CompareMaskAddrGet() = 0xFF00;
+        const std::uint8_t expected = i < page.size() ? page[i] : 0x00;
+        *bench.Host().CompareDataAddrGet() = expected;
+        std::uint16_t want = 0;
+        auto byte_of = [&](int dut, std::uint32_t column) -> std::uint8_t {
+            if (column >= page.size()) return 0xFF;  // past the page: the lines float
+            return dut == 1 && column == 1000 ? page[column] ^ 0x10 : page[column];
+        };
+        for (int dut = 0; dut < 4; ++dut) {
+            const std::uint32_t column = dut == 2 ? dut2 : i;
+            if (byte_of(dut, column) != expected) want = static_cast<std::uint16_t>(want | (1u << dut));
+        }
+        ++dut2;
+        ASSERT_EQ(*d.Api().m_GANG_SKT_p, want) << "byte " << i;
+    }
+    EXPECT_EQ(*d.Api().m_SKT_RD_REG[2], 0xFF);
+    EXPECT_EQ(*d.Api().m_SKT_RD_REG[0], 0xFF);
+    // DUT 2 read two bytes past its page, the others one.
+    std::vector<std::string> beyond;
+    for (const std::string& e : bench.Fpga().AllProtocolErrors())
+        if (e.find("beyond the page") != std::string::npos) beyond.push_back(e);
+    EXPECT_EQ(beyond.size(), 5u);
+}
+
 // ---------------------------------------------------------------- the clock
 
 TEST(ModeledClock, ChargesAccessesAndBusyPeriods)
