@@ -373,6 +373,9 @@ public:
     static void RegistrySaveForSimulation();
     static void RegistryRestoreForSimulation();
     static int RegistryEntriesForSimulation();
+    // Takes every entry of unique ID `id` out until the next restore, for a
+    // scheme that builds another one by its ID.
+    static void RegistryHideForSimulation(std::uint32_t id);
 #endif
 
 protected:

@@ -230,4 +230,18 @@ void BadBlockMgr::RegistryRestoreForSimulation()
 }
 
 int BadBlockMgr::RegistryEntriesForSimulation() { return iNumBBQEntries; }
+
+void BadBlockMgr::RegistryHideForSimulation(std::uint32_t id)
+{
+    int kept = 0;
+    for (int i = 0; i < iNumBBQEntries; ++i) {
+        std::uintptr_t value = 0;
+        if (BBQ_Ptrs[i] && BBQ_Ptrs[i](BB_QUERY_ID, &value) && value == id) continue;
+        BBQ_Ptrs[kept] = BBQ_Ptrs[i];
+        BBQ_Rank[kept] = BBQ_Rank[i];
+        ++kept;
+    }
+    for (int i = kept; i < iNumBBQEntries; ++i) BBQ_Ptrs[i] = nullptr;
+    iNumBBQEntries = kept;
+}
 #endif

@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "TextFormat.h"
 
@@ -90,6 +93,15 @@ void NandPart::Poke(std::uint32_t block, std::uint32_t page, std::uint32_t colum
 
 bool NandPart::PageStored(std::uint32_t block, std::uint32_t page) const { return FindPage(Key(block, page)) != nullptr; }
 
+std::uint8_t* NandPart::NewChunk()
+{
+    void* p = ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(p);
+}
+
+void NandPart::ChunkFree::operator()(std::uint8_t* p) const { ::munmap(p, kChunkBytes); }
+
 std::uint8_t* NandPart::StoredPage(std::uint32_t block, std::uint32_t page)
 {
     const std::uint32_t key = Key(block, page);
@@ -104,8 +116,7 @@ std::uint8_t* NandPart::StoredPage(std::uint32_t block, std::uint32_t page)
             m_slot[key] = m_free_slots.back();
             m_free_slots.pop_back();
         } else {
-            if (m_slots_used % kChunkPages == 0)
-                m_chunks.emplace_back(new std::uint8_t[kChunkPages * NandGeometry::kPageBytes]);
+            if (m_slots_used % kChunkPages == 0) m_chunks.emplace_back(NewChunk());
             m_slot[key] = ++m_slots_used;
         }
         p = FindPage(key);

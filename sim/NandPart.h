@@ -172,10 +172,17 @@ private:
     // stay put as storage grows; slots of erased pages are reused.  A key
     // past the device (a test poking beyond it) is kept in m_beyond.
     static constexpr std::uint32_t kChunkPages = 64;
+    // 33 host pages, mapped with their pages present: a full device's pages
+    // are then some thousand calls, not 130 000 page faults.
+    static constexpr std::size_t kChunkBytes = std::size_t(kChunkPages) * NandGeometry::kPageBytes;
+    static std::uint8_t* NewChunk();
+    struct ChunkFree {
+        void operator()(std::uint8_t* p) const;
+    };
     std::uint8_t* FindPage(std::uint32_t key);
     const std::uint8_t* FindPage(std::uint32_t key) const;
     std::vector<std::uint32_t> m_slot;
-    std::vector<std::unique_ptr<std::uint8_t[]>> m_chunks;
+    std::vector<std::unique_ptr<std::uint8_t, ChunkFree>> m_chunks;
     std::uint32_t m_slots_used = 0;  // slots ever handed out
     std::vector<std::uint32_t> m_free_slots;
     std::map<std::uint32_t, Page> m_beyond;

@@ -394,13 +394,19 @@ std::uint8_t PageEngineFpga::ReadAndCompare(std::uint8_t duts, const Address& ad
     const std::uint8_t timed_out = WaitReady(duts, m_read_polls, false);
     const std::uint8_t ready = static_cast<std::uint8_t>(duts & ~timed_out);
     Lockstep(ready, [](NandPart& p, int) { p.Command(0x00); });
-    if (TakeDataRun(ready, data.size(), false)) {
-        for (int s = 0; s < kSockets; ++s)
-            if (ready & (1u << s)) counts[s] += Part(s).CompareOutRun(data.data(), static_cast<std::uint32_t>(data.size()));
-        ModelClock().Advance(static_cast<std::uint64_t>(data.size()) * ModelTiming().nand_cycle_ns);
-    } else {
-        for (std::uint8_t expected : data)
-            Lockstep(ready, [&](NandPart& p, int s) { counts[s] += BitCount(static_cast<std::uint8_t>(p.DataOut() ^ expected)); });
+    // Cycle by cycle until the rest can go as one run: the first data cycle
+    // after 0x00 alone is the one that takes a part back to data output.
+    for (std::size_t done = 0; done < data.size();) {
+        const std::size_t rest = data.size() - done;
+        if (TakeDataRun(ready, rest, false)) {
+            for (int s = 0; s < kSockets; ++s)
+                if (ready & (1u << s))
+                    counts[s] += Part(s).CompareOutRun(data.data() + done, static_cast<std::uint32_t>(rest));
+            ModelClock().Advance(static_cast<std::uint64_t>(rest) * ModelTiming().nand_cycle_ns);
+            break;
+        }
+        const std::uint8_t expected = data[done++];
+        Lockstep(ready, [&](NandPart& p, int s) { counts[s] += BitCount(static_cast<std::uint8_t>(p.DataOut() ^ expected)); });
     }
     // The engine leaves the parts showing their status, as after a program.
     Lockstep(ready, [](NandPart& p, int) { p.Command(0x70); });

@@ -488,19 +488,16 @@ void GeneratedImage::MakePages(std::uint64_t first, std::uint8_t* to) const
         std::copy(stamp, stamp + 4, page);
         std::copy(stamp, stamp + 4, page + kMainBytes + 8);
     }
-    // Four bytes of each page at a time (the 2044 random bytes are 511 such).
-    static_assert((kMainBytes - 4) % 4 == 0, "whole groups of four");
-    for (std::uint32_t k = 4; k < kMainBytes; k += 4) {
-        std::uint8_t made[kLanes][4];
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            for (std::uint32_t j = 0; j < kLanes; ++j) {
-                x[j] ^= x[j] << 13;
-                x[j] ^= x[j] >> 17;
-                x[j] ^= x[j] << 5;
-                made[j][i] = static_cast<std::uint8_t>(x[j] >> 24);
-            }
-        }
-        for (std::uint32_t j = 0; j < kLanes; ++j) std::memcpy(to + std::size_t(j) * kPageBytes + k, made[j], 4);
+    // The kLanes states step as one vector (the compiler's, of any width).
+    typedef std::uint32_t Lanes __attribute__((vector_size(4 * kLanes)));
+    Lanes v;
+    for (std::uint32_t j = 0; j < kLanes; ++j) v[j] = x[j];
+    for (std::uint32_t k = 4; k < kMainBytes; ++k) {
+        v ^= v << 13;
+        v ^= v >> 17;
+        v ^= v << 5;
+        const Lanes top = v >> 24;
+        for (std::uint32_t j = 0; j < kLanes; ++j) to[std::size_t(j) * kPageBytes + k] = static_cast<std::uint8_t>(top[j]);
     }
 }
 

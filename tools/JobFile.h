@@ -150,7 +150,7 @@ public:
     void Read(std::uint64_t offset, std::uint8_t* to, std::size_t n) const override;
 
 private:
-    static constexpr std::uint32_t kLanes = 8;  // pages made side by side
+    static constexpr std::uint32_t kLanes = 16;  // pages made side by side
     void MakePages(std::uint64_t first, std::uint8_t* to) const;
 
     std::uint32_t m_blocks;

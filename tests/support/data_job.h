@@ -192,6 +192,28 @@ inline std::set<std::uint32_t> ProgrammedBlocks(SimBench& bench, int dut)
     return blocks;
 }
 
+// Device block -> what it holds: its 64 pages, main and spare.
+using DeviceBlocks = std::map<std::uint32_t, std::vector<std::vector<std::uint8_t>>>;
+
+// DUT `dut` was programmed in exactly the blocks of `want`, and each holds
+// its pages; names the first differing byte.
+inline ::testing::AssertionResult DeviceHolds(SimBench& bench, int dut, const DeviceBlocks& want)
+{
+    std::set<std::uint32_t> blocks;
+    for (const auto& entry : want) blocks.insert(entry.first);
+    if (ProgrammedBlocks(bench, dut) != blocks) return ::testing::AssertionFailure() << "other blocks programmed";
+    for (const auto& [block, pages] : want)
+        for (std::uint32_t p = 0; p < kPages; ++p) {
+            const std::vector<std::uint8_t> got = bench.Page(dut, block, p);
+            if (got == pages[p]) continue;
+            std::size_t k = 0;
+            while (got[k] == pages[p][k]) ++k;
+            return ::testing::AssertionFailure() << "block " << block << " page " << p << " byte " << k << ": "
+                                                 << int(got[k]) << " != " << int(pages[p][k]);
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // Device blocks whose page `page` the engine read on DUT `dut` (read command 0x00).
 inline std::set<std::uint32_t> ReadBlocks(SimBench& bench, int dut, std::uint32_t page)
 {

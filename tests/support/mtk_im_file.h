@@ -100,6 +100,8 @@ struct ImFile {
             std::uint64_t block = image_record.start;
             for (const Region& r : fs[fs_image]) {
                 const std::uint64_t at = block * BlockBytes();
+                // A shorter image (blocks of another size) has no room for the tables.
+                if (at + 48 + 4 * r.map.size() > image.size()) break;
                 const std::uint32_t h[12] = {r.lead, r.groups, static_cast<std::uint32_t>(r.map.size()),
                                              r.map_blocks, 0, r.first_reserve, 0, r.data_bytes, 0, 0, 0, 0};
                 for (unsigned k = 0; k < 12; ++k) Put32(&image[static_cast<std::size_t>(at + 4 * k)], h[k]);

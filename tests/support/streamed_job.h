@@ -84,9 +84,9 @@ private:
     std::vector<std::uint32_t> m_selected;
 };
 
-// Initialize and PowerUp, each window of the job programmed and verified,
-// PowerDown: every answer 0.
-inline void ProgramAndVerifyJob(SimBench& bench, SchemeJob& job)
+// Initialize and PowerUp, then each window of the job programmed and
+// verified: every answer 0.
+inline void StartProgramAndVerify(SimBench& bench, SchemeJob& job)
 {
     StdNand* nand = bench.Nand();
     ASSERT_EQ(nand->Initialize(), 0);
@@ -96,7 +96,14 @@ inline void ProgramAndVerifyJob(SimBench& bench, SchemeJob& job)
         EXPECT_EQ(nand->Program(w), 0);
         EXPECT_EQ(nand->Verify(w), 0);
     }
-    EXPECT_EQ(nand->PowerDown(), 0);
+}
+
+// The same, then PowerDown: every answer 0.
+inline void ProgramAndVerifyJob(SimBench& bench, SchemeJob& job)
+{
+    StartProgramAndVerify(bench, job);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(bench.Nand()->PowerDown(), 0);
 }
 
 // Initialize and PowerUp, then the program of window `k`, which must raise:

@@ -38,7 +38,8 @@ using fxtest::Replaces;
 using fdjob::ConsoleHas;
 using fdjob::Range;
 using Pages = std::vector<Bytes>;                  // the 64 pages of a block
-using DeviceBlocks = std::map<std::uint32_t, Pages>;  // device block -> what it holds
+using e2::DeviceBlocks;
+using e2::DeviceHolds;
 using BadPerDut = fdjob::Bad;
 
 std::vector<std::uint32_t> Blocks(std::uint32_t first, std::uint32_t count)
@@ -194,23 +195,6 @@ DeviceBlocks Expect(FlashFxJob& job, int dut)
 {
     const std::uint32_t id = job.Case().id;
     return id == 206 || id == 208 ? ExpectHeaderScheme(job, dut) : ExpectBmpFamily(job, dut);
-}
-
-::testing::AssertionResult DeviceHolds(SimBench& bench, int dut, const DeviceBlocks& want)
-{
-    std::set<std::uint32_t> blocks;
-    for (const auto& entry : want) blocks.insert(entry.first);
-    if (ProgrammedBlocks(bench, dut) != blocks) return ::testing::AssertionFailure() << "other blocks programmed";
-    for (const auto& [block, pages] : want)
-        for (std::uint32_t p = 0; p < e2::kPages; ++p) {
-            const Bytes got = bench.Page(dut, block, p);
-            if (got == pages[p]) continue;
-            std::size_t k = 0;
-            while (got[k] == pages[p][k]) ++k;
-            return ::testing::AssertionFailure() << "block " << block << " page " << p << " byte " << k << ": "
-                                                 << int(got[k]) << " != " << int(pages[p][k]);
-        }
-    return ::testing::AssertionSuccess();
 }
 
 // ---------------------------------------------------------------- the jobs

@@ -34,14 +34,7 @@ fdjob::Devices StandardDevices(fdjob::SchemeJob& job)
 void StreamedJobLeaves(SimBench& bench, fdjob::SchemeJob& job, const fdjob::Devices& standard)
 {
     job.Prepare(bench);
-    StdNand* nand = bench.Nand();
-    ASSERT_EQ(nand->Initialize(), 0);
-    ASSERT_EQ(nand->PowerUp(), 0);
-    for (std::size_t k = 0; k < job.Windows(); ++k) {
-        ImagePageInfo w = job.Window(bench, k);
-        EXPECT_EQ(nand->Program(w), 0);
-        EXPECT_EQ(nand->Verify(w), 0);
-    }
+    fdjob::StartProgramAndVerify(bench, job);
     EXPECT_TRUE(bench.Host().FailReports().empty());
     EXPECT_TRUE(fdjob::SameDevices(standard, fdjob::StoredPages(bench)));
 }
