@@ -501,7 +501,9 @@ std::vector<std::uint8_t> PlacesOf(const char* key)
 }
 
 // The seeds of every row, and each row with its places erased (devices
-// without tables).
+// without tables).  Where the row prepares a valid image, a seed without
+// bytes is that valid job: its erased seed spells out the erased bytes, or
+// it would stand in for the valid seed in the fuzzer's corpus.
 void WriteSeeds(const std::string& folder)
 {
     for (const TableReader& r : Readers()) {
@@ -509,6 +511,10 @@ void WriteSeeds(const std::string& folder)
         const std::string key = r.key;
         std::vector<std::uint8_t> blank(key.begin(), key.end());
         blank.push_back('\n');
+        const bool prepared_image =
+            r.prepare && std::any_of(r.places.begin(), r.places.end(), [](const Place& p) { return p.dut == kImage; });
+        if (prepared_image)
+            for (const Place& place : r.places) blank.insert(blank.end(), place.bytes, 0xFF);
         fuzz::WriteSeed(folder, key + "-erased", blank);
     }
 }
