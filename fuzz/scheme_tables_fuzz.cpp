@@ -18,8 +18,11 @@
 // image headers, `seed` gives them).  Schemes that only write their tables
 // (list pages, "Skip BBT", "Skip HCC EFFS", the GBBM and relocation pages)
 // have no row: the settings harness asks for every page they build.  Page
-// checks (184, 219) are no tables: the engine compares every page of every
-// block at power-up (seconds a run), and the settings harness drives them.
+// checks (184, 219, V310's BI words) are no tables: the engine compares
+// every page of every block at power-up (seconds a run), and the settings
+// harness drives them.  The image tables of "Voicemate2" (51, 65: 2037 blocks
+// and more) and "Skip_MX51" (177: 4096-byte pages) need another device than
+// this one's; their scheme tests drive those readers.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -31,6 +34,8 @@
 
 #include "JobFile.h"
 #include "fuzz_bench.h"
+#include "mtk_im_file.h"
+#include "mtk_wct_fixture.h"
 
 namespace {
 
@@ -218,10 +223,84 @@ std::vector<std::uint8_t> MtkPlacement()
     return table;
 }
 
+// A whole job image for the bench (rounded up to whole blocks with
+// `fill`), map 1 selecting its blocks as nandjob does.
+void UseImage(fuzz::Bench& bench, std::vector<std::uint8_t> image, std::uint8_t fill)
+{
+    const std::size_t blocks = (image.size() + nandjob::kBlockBytes - 1) / nandjob::kBlockBytes;
+    image.resize(blocks * nandjob::kBlockBytes, fill);
+    bench.SetImage(std::move(image));
+    for (std::uint32_t b = 0; b < nandjob::kDeviceBlocks; ++b) bench.Host().SetMap(1, b, b < blocks);
+}
+
+// The MTK WCT jobs of the scheme tests.  FDM 4.x, mode 2: code partitions
+// from block 2 (the super block at 4, a block table at 8), the file system
+// at image block 16 in the region at 40; its map table (240 logical blocks)
+// at image block 257, behind the pattern page.
+constexpr std::uint32_t kWctMapTableBlock = 257;
+
+void WctFdm4Job(fuzz::Bench& bench)
+{
+    wcttest::Settings s;
+    s.feature = 2;
+    s.map_table_offset = kWctMapTableBlock * nandjob::kBlockBytes;
+    s.fs_start = 16;
+    s.fs_physical = 40;
+    s.fs_blocks = 256;
+    s.parts = {{2, 2}, {4, 2}, {6, 2}, {8, 3, wcttest::kTable, 5}, {13, 2, wcttest::kResb}};
+    wcttest::Apply(bench.Host(), s);
+    wcttest::Bytes image(s.map_table_offset, 0);
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t j = 0; j < 240; ++j) values.push_back(j);
+    wcttest::PutMapTable(image, s.map_table_offset, values);
+    UseImage(bench, std::move(image), 0);
+}
+
+// FDM 5.0, mode 1: code partitions 0..4, the ex-header at main byte 2000 of
+// block 1 (over pages 0 and 1), the block list 0..60 in block 40, one disk
+// of two regions (headers at blocks 12 and 18).
+constexpr std::uint32_t kWctListBlock = 40;
+
+void WctFdm5Job(fuzz::Bench& bench)
+{
+    wcttest::Settings s;
+    s.fmd = wcttest::kFdm5;
+    s.ecc = 2;
+    s.feature = 1;
+    s.ex_block = 1 | 3u << 16;
+    s.ex_addr = 2000;
+    s.parts = {{0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2, wcttest::kTable}, {12, 10, wcttest::kFs}};
+    s.map_table_offset = kWctListBlock * 64 * nandjob::kMainBytes;
+    wcttest::Apply(bench.Host(), s);
+    wcttest::Bytes image(std::size_t(kWctListBlock + 1) * nandjob::kBlockBytes, 0);
+    const wcttest::Geometry g{64};
+    std::vector<std::uint32_t> list;
+    for (std::uint32_t n = 0; n <= 60; ++n) list.push_back(n);
+    wcttest::PutBlockList(image, g, s.map_table_offset, list);
+    wcttest::Region r0{1, 2, 4, 4, 24, {}};
+    for (std::uint32_t e = 0; e < 12; ++e) r0.entries.push_back({100 + e, e < 10 ? e % 2 : 0});
+    wcttest::Region r1{1, 1, 2, 2, 2100, {}};
+    for (std::uint32_t e = 0; e < 6; ++e) r1.entries.push_back({200 + e, 0});
+    wcttest::PutRegion(image, g, 12, r0);
+    wcttest::PutRegion(image, g, 18, r1);
+    UseImage(bench, std::move(image), 0);
+}
+
+// "MTK WCT/SE2/CS5 Style V310": the IM file of the scheme tests (header and
+// tables in block 0, the file system's region header at block 16), 22 blocks.
+void V310Job(fuzz::Bench& bench)
+{
+    bench.Host().SetValue("Check BB Marker In DataFile", 0);
+    UseImage(bench, imtest::StandardLayout(64).Build(22), 0xFF);
+}
+
 const BadBlocks kSomeBad = {{{5, 700}, {1023}, {3, 500, 1021}, {}}};
 // Bad blocks from block 12 on only: none in the code areas and header copies
 // of the first blocks (in an MTK file system's regions and past them).
 const BadBlocks kBadFromBlock12 = {{{14, 700}, {1023}, {268, 300, 500}, {}}};
+
+// The place bytes of row `key`'s seed (without its key line).
+std::vector<std::uint8_t> PlacesOf(const char* key);
 
 const std::vector<TableReader>& Readers()
 {
@@ -284,6 +363,29 @@ const std::vector<TableReader>& Readers()
          {{"Lex: Device ID", 241}, {"Lex: Manufactory ID", 173}, {"Lex: Number of Reserved blocks", 20},
           {"Check BB Marker In DataFile", 0}, {"bad block detection", 2}},
          kSomeBad, 0, DevicePages({0}, 63), {0}, {0}, nullptr},
+        // MPF MECC (234): the iMX35 table pages read back as 220's (the
+        // image's own pages here), seeded with 220's tables.
+        {"mecc234-table", 234, With(ImxPartitions(), {{"bad block detection", 2}}), kSomeBad, 1024,
+         DevicePages({1020, 1021, 1022, 1023}, 0), {1022, 1023}, {}, [] { return PlacesOf("nfc220-table"); }},
+        // MTK WCT (178, 185): FDM 4.x, the map table and the pattern page in
+        // front of it; FDM 5.0, the block list, both region headers with
+        // their entries and the ex-header (over two pages), read at Initialize.
+        {"wct178-fdm4-map", 178, {}, {{{}, {3, 41}, {7, 40}, {}}}, 0,
+         {{kImage, kWctMapTableBlock, 0, 0, 4 + 4 * 240}, {kImage, kWctMapTableBlock - 1, 63, 0, nandjob::kPageBytes}},
+         {16, 17, 255, 256}, {}, nullptr, {}, WctFdm4Job},
+        {"wct178-fdm5-tables", 178, {}, {{{201, 205}, {3}, {101}, {}}}, 0,
+         {{kImage, kWctListBlock, 0, 0, nandjob::kMainBytes}, {kImage, 12, 0, 0, 48 + 4 * 12}, {kImage, 18, 0, 0, 48 + 4 * 6},
+          {kImage, 1, 0, 2000, 48}, {kImage, 1, 1, 0, 80}},
+         {17, 19, 20, 21}, {}, nullptr, {}, WctFdm5Job},
+        {"wct185-fdm5-tables", 185, {}, {{{201, 205}, {3}, {101}, {}}}, 0,
+         {{kImage, kWctListBlock, 0, 0, nandjob::kMainBytes}, {kImage, 12, 0, 0, 48 + 4 * 12}, {kImage, 18, 0, 0, 48 + 4 * 6},
+          {kImage, 1, 0, 2000, 48}, {kImage, 1, 1, 0, 80}},
+         {17, 19, 20, 21}, {}, nullptr, {}, WctFdm5Job},
+        // V310 (232): the IM file's header and tables (block 0's main data)
+        // and the file-system region's header with its FDM map (block 16).
+        {"v310-232-im", 232, {}, {{{107, 1023}, {7}, {101}, {1}}}, 0,
+         {{kImage, 0, 0, 0, nandjob::kMainBytes}, {kImage, 16, 0, 0, 48 + 4 * 8}}, {17, 18, 19, 20}, {}, nullptr, {},
+         V310Job},
         // The engine's check of the marks in the image's pages as it programs
         // them, through a scheme's special mark table: DPS (spare bytes 0 and
         // 53 both marked), "Skip with Specail Bad Block Mark" (0, 5 and 9).
@@ -370,18 +472,32 @@ std::vector<std::uint8_t> SeedOf(const TableReader& r)
     fuzz::Bench bench(sim::FpgaBuild::Standard);
     SetUp(bench, r);
     sim::SimHost& host = bench.Host();
-    // The first job on blank parts: the factory marks, whatever the row reads.
-    host.SetValue("bad block detection", 0);
-    for (std::uint32_t b = 0; b < nandjob::kDeviceBlocks; ++b)
-        host.SetMap(1, b, std::find(r.written.begin(), r.written.end(), b) != r.written.end());
-    if (bench.InitializeAndPowerUp())
-        for (std::uint32_t b : r.written) bench.Program(b, 1);
+    if (!r.written.empty()) {
+        // The first job on blank parts: the factory marks, whatever the row reads.
+        host.SetValue("bad block detection", 0);
+        for (std::uint32_t b = 0; b < nandjob::kDeviceBlocks; ++b)
+            host.SetMap(1, b, std::find(r.written.begin(), r.written.end(), b) != r.written.end());
+        if (bench.InitializeAndPowerUp())
+            for (std::uint32_t b : r.written) bench.Program(b, 1);
+    }
+    // Image places: the valid job's image as the row prepares it.
     for (const Place& place : r.places) {
-        const std::vector<std::uint8_t> page = bench.Part(place.dut).ReadPage(place.block, place.page);
-        seed.insert(seed.end(), page.begin() + place.column, page.begin() + place.column + place.bytes);
+        const std::vector<std::uint8_t> bytes =
+            place.dut == kImage ? bench.ImageBytes(place.block, place.page, place.column, place.bytes)
+                                : bench.Part(place.dut).ReadPage(place.block, place.page);
+        const std::size_t from = place.dut == kImage ? 0 : place.column;
+        seed.insert(seed.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(from + place.bytes));
     }
     bench.Finish();
     return seed;
+}
+
+std::vector<std::uint8_t> PlacesOf(const char* key)
+{
+    const std::vector<std::uint8_t> seed = SeedOf(*FindReader(key));
+    const auto newline = std::find(seed.begin(), seed.end(), '\n');
+    return std::vector<std::uint8_t>(newline + 1, seed.end());
 }
 
 // The seeds of every row, and each row with its places erased (devices

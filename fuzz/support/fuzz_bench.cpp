@@ -233,6 +233,16 @@ void Bench::PlantImage(std::uint32_t block, std::uint32_t page, std::uint32_t co
     std::copy(bytes, bytes + count, planted->second.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+std::vector<std::uint8_t> Bench::ImageBytes(std::uint32_t block, std::uint32_t page, std::uint32_t column,
+                                            std::size_t count) const
+{
+    const std::vector<std::uint8_t> bytes = WindowBytes(block);
+    const std::size_t at = std::min<std::size_t>(std::size_t(page) * nandjob::kPageBytes + column, bytes.size());
+    const std::size_t n = std::min(count, bytes.size() - at);
+    return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+
 ImagePageInfo Bench::WindowOver(std::vector<std::uint8_t>& bytes, std::uint32_t first, std::uint32_t count) const
 {
     const std::uint64_t offset = std::uint64_t(first) * nandjob::kBlockBytes;

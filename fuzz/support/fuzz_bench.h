@@ -113,6 +113,10 @@ public:
     // (a block past the host's image is erased bytes but for these).
     void PlantImage(std::uint32_t block, std::uint32_t page, std::uint32_t column, const std::uint8_t* bytes,
                     std::size_t count);
+    // `count` bytes of image block `block` from `column` of `page` on, as a
+    // window hands them out.
+    std::vector<std::uint8_t> ImageBytes(std::uint32_t block, std::uint32_t page, std::uint32_t column,
+                                         std::size_t count) const;
 
     // Runs `call` as the host runs a module call: an error the module raises
     // ends it, and is judged (a finding when it is no clear error).  True
