@@ -287,7 +287,7 @@ bool NandFpga::StartReadRun(std::uint8_t sockets)
     return true;
 }
 
-std::uint16_t NandFpga::HeldRead()
+inline std::uint16_t NandFpga::HeldRead()
 {
     const std::uint16_t keep = static_cast<std::uint16_t>(~m_regs[kCompareMask]);
     const std::uint16_t compare = static_cast<std::uint16_t>(m_regs[kCompareData]);
@@ -353,6 +353,7 @@ std::uint32_t NandFpga::Read(hw::addr_t offset, unsigned bytes)
     m_clock.Advance(m_timing.access_ns);
     if (offset == kGang) {  // every byte of a page read
         if (!m_run.empty()) FlushRun();
+        if (m_out_n != 0 && m_out_n < m_out_left) return HeldRead();
         return GangRead();
     }
     FlushDataRun();
@@ -386,8 +387,12 @@ void NandFpga::Write(hw::addr_t offset, unsigned bytes, std::uint32_t value)
 {
     m_clock.Advance(m_timing.access_ns);
     // Every byte of a page programmed or compared comes this way.
-    if (offset == kGang) {
+    if (offset == kGang) {  // every byte of a page programmed
         if (m_out_n != 0) FlushReadRun();
+        if (!m_run.empty()) {
+            m_run.push_back(static_cast<std::uint8_t>(value & WidthMask(bytes)));
+            return;
+        }
         GangWrite(static_cast<std::uint16_t>(value & WidthMask(bytes)));
         return;
     }

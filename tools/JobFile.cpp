@@ -488,16 +488,28 @@ void GeneratedImage::MakePages(std::uint64_t first, std::uint8_t* to) const
         std::copy(stamp, stamp + 4, page);
         std::copy(stamp, stamp + 4, page + kMainBytes + 8);
     }
-    // The kLanes states step as one vector (the compiler's, of any width).
+    // The kLanes states step as one vector (the compiler's, of any width),
+    // four steps to a 32-bit word per page, its bytes in memory order.
     typedef std::uint32_t Lanes __attribute__((vector_size(4 * kLanes)));
     Lanes v;
     for (std::uint32_t j = 0; j < kLanes; ++j) v[j] = x[j];
-    for (std::uint32_t k = 4; k < kMainBytes; ++k) {
-        v ^= v << 13;
-        v ^= v >> 17;
-        v ^= v << 5;
-        const Lanes top = v >> 24;
-        for (std::uint32_t j = 0; j < kLanes; ++j) to[std::size_t(j) * kPageBytes + k] = static_cast<std::uint8_t>(top[j]);
+    static_assert((kMainBytes - 4) % 4 == 0, "whole words");
+    const std::uint32_t one = 1;
+    std::uint8_t low;
+    std::memcpy(&low, &one, 1);
+    const bool little = low == 1;
+    for (std::uint32_t k = 4; k < kMainBytes; k += 4) {
+        Lanes word = {};
+        for (unsigned i = 0; i < 4; ++i) {
+            v ^= v << 13;
+            v ^= v >> 17;
+            v ^= v << 5;
+            word |= (v >> 24) << (little ? 8 * i : 24 - 8 * i);
+        }
+        for (std::uint32_t j = 0; j < kLanes; ++j) {
+            const std::uint32_t w = word[j];
+            std::memcpy(to + std::size_t(j) * kPageBytes + k, &w, 4);
+        }
     }
 }
 
