@@ -17,7 +17,7 @@
 #include "data_job.h"
 #include "ose.h"
 #include "partition_settings.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "streamed_job.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data_job.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "ose.h"
 
 namespace fdjob {

@@ -15,7 +15,7 @@
 
 #include "data_job.h"
 #include "flashfx_pages.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "ose.h"
 #include "streamed_job.h"
 

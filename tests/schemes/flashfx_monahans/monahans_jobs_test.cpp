@@ -17,7 +17,7 @@
 #include "codes/MonahansBch.h"
 #include "codes/MonahansEcc.h"
 #include "data_job.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "BBMgr_MBBS_MPF_BCH4.h"
 #include "data_job.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "ose.h"
 #include "reference_codes.h"
 #include "scheme_on_host.h"

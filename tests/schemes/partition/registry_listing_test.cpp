@@ -60,7 +60,7 @@ const Entry kEntries[] = {
     {217, "Qualcomm Multiple Partition style",
      "    Qualcomm Multiple Partition style\tID=0xD9  FileName=partition/BBMgr_Skip_MPF_OMAP.cpp\n"},
     {219, "QMP with Special BB Mark",
-     "    QMP with Special BB Mark      \tID=0xDB  FileName=partition/BBMgr_QMPwithSpecialBBM.cpp\n"},
+     "    QMP with Special BB Mark      \tID=0xDB  FileName=partition/BBMgr_QMP_spBBM.cpp\n"},
     {182, "NComputing L300 0.4",
      "    NComputing L300 0.4           \tID=0xB6  FileName=partition/BBMgr_NC_L300_04.cpp\n"},
     {221, "Harman Multiple Partition V2 style",

@@ -10,7 +10,7 @@
 
 #include "BBMgr_Skip_MPF_BTSS.h"
 #include "data_job.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "itpp_bch.h"
 #include "ose.h"
 #include "partition_settings.h"

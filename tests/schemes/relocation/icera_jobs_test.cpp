@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "icera_pages.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "ose.h"
 
 using namespace e2;

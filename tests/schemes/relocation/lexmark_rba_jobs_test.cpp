@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "lexmark_pages.h"
 #include "ose.h"
 

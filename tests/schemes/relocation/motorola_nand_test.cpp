@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "motorola_pages.h"
 #include "scheme_on_host.h"
 

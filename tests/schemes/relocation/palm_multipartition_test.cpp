@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "scheme_on_host.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // and line, and a four-socket job of each.
 #include <gtest/gtest.h>
 
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "scheme_on_host.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data_job.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "replacement_job.h"
 #include "replacement_settings.h"
 #include "streamed_job.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scheme_on_host.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 
 namespace {
 

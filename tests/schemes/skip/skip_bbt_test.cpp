@@ -5,7 +5,7 @@
 #include <set>
 
 #include "scheme_on_host.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 
 namespace {
 

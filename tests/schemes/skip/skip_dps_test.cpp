@@ -6,7 +6,7 @@
 
 #include "reference_codes.h"
 #include "scheme_on_host.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 
 namespace {
 

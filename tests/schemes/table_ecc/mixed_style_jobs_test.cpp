@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data_job.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "mixed_style_table.h"
 #include "ose.h"
 

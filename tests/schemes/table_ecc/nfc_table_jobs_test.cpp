@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data_job.h"
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "nfc_table_pages.h"
 #include "ose.h"
 #include "streamed_job.h"

@@ -215,7 +215,7 @@ TEST(Imx51_2KRefusals, SettingsAndLayouts)
 
 }  // namespace
 
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "image_piece_e2e.h"
+#include "image_blocks_e2e.h"
 #include "partition_settings.h"
 #include "reference_codes.h"
 #include "scheme_on_host.h"

@@ -1,4 +1,4 @@
-// End-to-end help for the second skip family: a piece of the image around
+// End-to-end help for the second skip family: a run of image blocks around
 // the blocks a test programs, and its window, so that no test needs the
 // whole 138 MB image.
 #pragma once
@@ -63,7 +63,7 @@ inline void SelectOnly(SimBench& bench, std::uint32_t id, const std::vector<std:
 }
 
 // The host's image for the streamed path: a device-sized image holding the
-// pieces in place, erased bytes elsewhere.
+// runs in place, erased bytes elsewhere.
 inline void UsePiecesAsHostImage(SimBench& bench, const std::vector<ImagePart*>& parts)
 {
     std::vector<std::uint8_t> image(static_cast<std::size_t>(e2::kDevBlocks) * e2::kBlockBytes, 0xFF);
@@ -99,8 +99,8 @@ inline void ProgramAndVerify(StdNand* nand, const std::vector<ImagePart*>& parts
     }
 }
 
-// The host's job on the pieces: Initialize and PowerUp, then Erase, each
-// piece programmed and verified, PowerDown; every step must answer 0 and
+// The host's job on the runs: Initialize and PowerUp, then Erase, each
+// run programmed and verified, PowerDown; every step must answer 0 and
 // the power-up's failure reports stay the only ones.  Answers those reports.
 inline std::vector<sim::FailReport> EraseProgramVerify(SimBench& bench, const std::vector<ImagePart*>& parts,
                                                        bool streamed = false)
@@ -116,7 +116,7 @@ inline std::vector<sim::FailReport> EraseProgramVerify(SimBench& bench, const st
     return failed;
 }
 
-// DUT `dut`'s device block holds image block `block` of the piece, page by page.
+// DUT `dut`'s device block holds image block `block` of the run, page by page.
 inline ::testing::AssertionResult BlockHoldsPiece(const SimBench& bench, int dut, std::uint32_t device, ImagePart& part,
                                                   std::uint32_t block)
 {
